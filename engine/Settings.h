@@ -1,0 +1,42 @@
+// The persistent settings store: integer values by key, kept in one file that is replaced atomically.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace eng {
+
+// Integer key-value store. get() reads 0 for a missing key; set() changes memory only; flush() writes.
+//
+// On disk: FOLDER/settings.txt, and FOLDER/settings.prev, the previous good version. A flush writes a
+// temporary file, fsyncs it, keeps the current file as the previous version, renames the temporary
+// file over the current one and fsyncs the folder, so a crash at any moment leaves a complete old or
+// new file. At load, a damaged current file is logged, kept aside as settings.damaged-N and the
+// previous version is used; unknown keys survive a rewrite.
+class SettingsStore {
+public:
+    // Opens (and loads) the store kept in `folder`; the folder is created when missing.
+    explicit SettingsStore(std::string folder);
+
+    // The value of `key`, or `fallback` when the key is absent.
+    int getInt(const std::string& key, int fallback = 0) const;
+    // Sets `key` in memory; flush() makes it last.
+    void setInt(const std::string& key, int value);
+    // True when the key is present.
+    bool has(const std::string& key) const;
+    // Writes every key to disk atomically. False (and one log line) when the write failed.
+    bool flush();
+    // All keys and values, in key order.
+    const std::map<std::string, int>& values() const { return m_values; }
+    // The folder and the current file's path.
+    const std::string& folder() const { return m_folder; }
+    std::string filePath() const;
+
+private:
+    void load();
+
+    std::string m_folder;
+    std::map<std::string, int> m_values;
+};
+
+}  // namespace eng
