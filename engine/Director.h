@@ -1,0 +1,201 @@
+// The director: the frame loop, the view and design resolution, scenes and transitions, and the
+// engine services a backend provides. One director per engine; tests make a fresh one each time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Action.h"
+#include "engine/DrawList.h"
+#include "engine/Events.h"
+#include "engine/Files.h"
+#include "engine/Platform.h"
+#include "engine/Scheduler.h"
+#include "engine/Settings.h"
+#include "engine/Sprite.h"
+
+namespace eng {
+
+// How the design resolution maps onto the frame.
+enum class FitPolicy { ExactFit, ShowAll };
+
+// The drawing surface: its frame size in pixels and the design resolution drawn onto it.
+class View {
+public:
+    View(std::string name, Size frame) : m_name(std::move(name)), m_frame(frame), m_design(frame) {}
+    const std::string& name() const { return m_name; }
+    Size frameSize() const { return m_frame; }
+    void setFrameSize(Size s);
+    void setDesignResolution(Size design, FitPolicy policy);
+    Size designSize() const { return m_design; }
+    FitPolicy policy() const { return m_policy; }
+    // The frame rectangle (pixels, origin bottom left) that shows the design canvas.
+    Rect viewport() const { return m_viewport; }
+    float scaleX() const { return m_scaleX; }
+    float scaleY() const { return m_scaleY; }
+    // Frame pixel (origin top left, y down, as windows give it) to window coordinates and back.
+    Vec2 frameToDesign(Vec2 pixel) const;
+    Vec2 designToFrame(Vec2 point) const;
+
+private:
+    void recompute();
+    std::string m_name;
+    Size m_frame, m_design;
+    FitPolicy m_policy = FitPolicy::ExactFit;
+    Rect m_viewport;
+    float m_scaleX = 1, m_scaleY = 1;
+};
+
+// What a backend hands the engine.
+struct Services {
+    AudioEngine* audio = nullptr;
+    HostBridge* host = nullptr;
+    LogSink* log = nullptr;        // null: standard error
+    std::string language = "en";  // the device's two-letter language code
+    uint64_t seed = 1;
+    std::string settingsFolder;    // where the settings store lives
+    std::vector<std::string> assetFolders;
+    Size frameSize{1024, 768};
+    bool createView = true;        // the host normally creates the view before launch
+};
+
+// A scene change animated over a duration. The incoming scene starts when the transition starts;
+// the outgoing one keeps running until it ends. Input is blocked meanwhile.
+class Transition : public Ref {
+public:
+    enum class Kind { Fade, RadialWipe };
+    static Transition* fade(float duration, Scene* in);
+    static Transition* radialWipe(float duration, Scene* in);
+    Kind kind() const { return m_kind; }
+    float duration() const { return m_duration; }
+    Scene* inScene() const { return m_in.get(); }
+
+private:
+    Transition(Kind k, float d, Scene* in) : m_kind(k), m_duration(d), m_in(in) {}
+    Kind m_kind;
+    float m_duration;
+    RefPtr<Scene> m_in;
+};
+
+class Director {
+public:
+    explicit Director(Services services);
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+    // The current director, or null.
+    static Director* get();
+
+    // View and layout.
+    View* getView() const { return m_view.get(); }
+    void setView(std::unique_ptr<View> view);
+    // The design size once a design resolution is set; before that, the frame size.
+    Size getWinSize() const;
+    Vec2 getVisibleOrigin() const { return {}; }
+    void setDisplayStats(bool on) { m_displayStats = on; }
+    bool isDisplayStats() const { return m_displayStats; }
+    void setAnimationInterval(double seconds) { m_interval = seconds; }
+    double getAnimationInterval() const { return m_interval; }
+
+    // Scenes. A request is applied at the scene-change point of the frame; the last request wins,
+    // except that within one input event the first handler's request stands.
+    void runWithScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    void replaceScene(Transition* transition);
+    Scene* getRunningScene() const { return m_running.get(); }
+    // The scene that will be running once the pending change and transition are done.
+    Scene* getTargetScene() const;
+    bool isInTransition() const { return m_transition != nullptr; }
+    const Transition* currentTransition() const { return m_transition.get(); }
+    float transitionProgress() const;
+    Scene* outgoingScene() const { return m_outgoing.get(); }
+
+    // The frame loop.
+    void stopAnimation();
+    void startAnimation();
+    bool isAnimating() const { return m_animating; }
+    // Runs one frame of dt seconds: input, timers and actions, the scene change, the draw list.
+    void frame(float dt);
+    uint64_t frameCount() const { return m_frames; }
+    double time() const { return m_time; }
+    const DrawList& drawList() const { return m_drawList; }
+
+    // Input from the host, queued until the next frame. Pixels as the frame gives them (top left).
+    void queueTouchDown(Vec2 pixel) { m_input.push_back({InputKind::Down, pixel, KeyCode::Unknown}); }
+    void queueTouchMove(Vec2 pixel) { m_input.push_back({InputKind::Move, pixel, KeyCode::Unknown}); }
+    void queueTouchUp(Vec2 pixel) { m_input.push_back({InputKind::Up, pixel, KeyCode::Unknown}); }
+    void queueKey(KeyCode code, bool pressed) {
+        m_input.push_back({pressed ? InputKind::KeyDown : InputKind::KeyUp, {}, code});
+    }
+
+    // Services.
+    Scheduler& scheduler() { return m_scheduler; }
+    ActionManager& actions() { return m_actions; }
+    EventDispatcher& events() { return m_events; }
+    FileLookup& files() { return m_files; }
+    PictureCache& pictures() { return m_pictures; }
+    SettingsStore& settings() { return *m_settings; }
+    AudioEngine& audio() { return *m_services.audio; }
+    HostBridge& host() { return *m_services.host; }
+    Random& random() { return m_random; }
+    const std::string& deviceLanguage() const { return m_services.language; }
+
+private:
+    enum class InputKind { Down, Move, Up, KeyDown, KeyUp };
+    struct Input {
+        InputKind kind;
+        Vec2 pixel;
+        KeyCode key;
+    };
+    void deliverInput();
+    void applySceneChange();
+    void finishTransition();
+    void buildDrawList();
+    void requestScene(Scene* scene, Transition* transition);
+
+    Services m_services;
+    std::unique_ptr<View> m_view;
+    FileLookup m_files;
+    PictureCache m_pictures{m_files};
+    std::unique_ptr<SettingsStore> m_settings;
+    Scheduler m_scheduler;
+    ActionManager m_actions;
+    EventDispatcher m_events;
+    Random m_random;
+    DrawList m_drawList;
+    std::vector<Input> m_input;
+
+    RefPtr<Scene> m_running;
+    RefPtr<Scene> m_outgoing;
+    RefPtr<Transition> m_transition;
+    double m_transitionElapsed = 0;
+    RefPtr<Scene> m_pendingScene;
+    RefPtr<Transition> m_pendingTransition;
+    bool m_inInputEvent = false;
+    bool m_requestedThisEvent = false;
+
+    bool m_animating = true;
+    bool m_nextDtZero = false;
+    bool m_displayStats = false;
+    double m_interval = 1.0 / 60;
+    uint64_t m_frames = 0;
+    double m_time = 0;
+};
+
+// The application object the host creates and drives through four calls.
+class Application {
+public:
+    // Bits of the drawing surface, asked for before the view exists.
+    struct SurfaceAttributes {
+        int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+    };
+    virtual ~Application() = default;
+    virtual SurfaceAttributes surfaceAttributes() { return {}; }
+    // The launch handler; true when the game started.
+    virtual bool onLaunch() = 0;
+    virtual void onEnterBackground() = 0;
+    virtual void onEnterForeground() = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,91 @@
+// Pictures, layers, colour layers, scenes and text labels.
+#pragma once
+
+#include <string>
+
+#include "engine/Node.h"
+
+namespace eng {
+
+class KeyListener;
+
+// A node that draws a picture; its content size is the picture's size (0 x 0 when it is missing).
+class Sprite : public Node {
+public:
+    // A sprite of the named picture; a missing picture gives a 0 x 0 sprite and one log line.
+    static Sprite* create(const std::string& picture);
+    static Sprite* create();
+    bool init() override { return true; }
+    bool initWithPicture(const std::string& picture);
+    // Swaps the picture by file name; the content size follows the new picture.
+    void setTexture(const std::string& picture);
+    // Swaps to a picture already known to the picture cache.
+    void setPictureId(int id);
+    const std::string& getPictureName() const;
+    int getPictureId() const { return m_picture; }
+    void draw(DrawList& list, const Affine& world) override;
+    void setBlendFunc(BlendFunc b) { m_blend = b; }
+
+protected:
+    Sprite();
+    int m_picture = -1;
+    BlendFunc m_blend;
+};
+
+// A full-window node for a screen's content. Its position is its bottom-left corner and it scales
+// and turns about its centre. Its key handler is reached once keypad handling is enabled.
+class Layer : public Node {
+public:
+    static Layer* create();
+    bool init() override;
+    // Routes released keys to onKeyReleased (and pressed ones to onKeyPressed).
+    void setKeypadEnabled(bool on);
+    bool isKeypadEnabled() const { return m_keypad != nullptr; }
+    virtual void onKeyPressed(KeyCode code, Event* event) {}
+    virtual void onKeyReleased(KeyCode code, Event* event) {}
+
+protected:
+    Layer();
+    KeyListener* m_keypad = nullptr;  // owned by the dispatcher
+};
+
+// A layer filled with one colour (alpha included).
+class LayerColor : public Layer {
+public:
+    static LayerColor* create(Color4B color);
+    static LayerColor* create(Color4B color, float width, float height);
+    bool initWithColor(Color4B color, float width, float height);
+    void draw(DrawList& list, const Affine& world) override;
+};
+
+// The root of a screen's tree.
+class Scene : public Node {
+public:
+    static Scene* create();
+    bool init() override;
+protected:
+    Scene();
+};
+
+// A line of text. Its size is estimated from the font size; the SDL backend renders the real text.
+class Label : public Node {
+public:
+    static Label* create(const std::string& text = "", float fontSize = 24);
+    bool initWithText(const std::string& text, float fontSize);
+    void setString(const std::string& text);
+    const std::string& getString() const { return m_text; }
+    void setFontSize(float size);
+    float getFontSize() const { return m_fontSize; }
+    void setTextColor(Color4B c) { setColor({c.r, c.g, c.b}); setOpacity(c.a); }
+    uint32_t version() const { return m_version; }
+    void draw(DrawList& list, const Affine& world) override;
+
+protected:
+    Label();
+    void measure();
+    std::string m_text;
+    float m_fontSize = 24;
+    uint32_t m_version = 0;
+};
+
+}  // namespace eng
