@@ -92,14 +92,18 @@ private:
         bool touch;
         uint64_t order;
     };
-    void collect(Node* root, bool touch, std::vector<Entry*>& out);
+    struct Claim {
+        RefPtr<Ref> listener;
+        Node* node;
+    };
+    void collect(Node* root, bool touch);
     std::vector<Entry> m_entries;
     uint64_t m_nextOrder = 0;
     bool m_enabled = true;
     bool m_fingerDown = false;
     Touch m_touch;
-    std::vector<RefPtr<TouchListener>> m_claimers;
-    std::vector<Entry*> m_scratch;
+    std::vector<Claim> m_claimers;
+    std::vector<Claim> m_scratch;
 };
 
 }  // namespace eng

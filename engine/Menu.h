@@ -31,8 +31,9 @@ public:
     void unselected();
     void activate();
 
-protected:
     MenuItemImage() = default;
+
+protected:
     Sprite* m_normal = nullptr;
     Sprite* m_selected = nullptr;
     bool m_enabled = true;
@@ -53,8 +54,9 @@ public:
     void onEnter() override;
     void onExit() override;
 
-private:
     Menu() = default;
+
+private:
     MenuItemImage* itemAt(Vec2 worldPoint);
     bool visibleToRoot() const;
     bool m_enabled = true;

@@ -120,9 +120,11 @@ public:
     // Internal: number of event listeners attached (kept by the dispatcher).
     int& listenerCount() { return m_listenerCount; }
 
-protected:
+public:
     Node();
-    void markTransformDirty() { m_transformDirty = true; }
+
+protected:
+    void markTransformDirty() { m_transformDirty = true; m_worldDirty = true; }
     void sortChildren();
 
 private:
@@ -150,6 +152,7 @@ private:
     mutable bool m_transformDirty = true;
     mutable Affine m_transform;
     Affine m_world;
+    bool m_worldDirty = true;
 };
 
 }  // namespace eng

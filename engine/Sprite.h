@@ -17,6 +17,7 @@ public:
     static Sprite* create();
     bool init() override { return true; }
     bool initWithPicture(const std::string& picture);
+    Sprite* initPicture(const std::string& picture);
     // Swaps the picture by file name; the content size follows the new picture.
     void setTexture(const std::string& picture);
     // Swaps to a picture already known to the picture cache.
@@ -26,8 +27,10 @@ public:
     void draw(DrawList& list, const Affine& world) override;
     void setBlendFunc(BlendFunc b) { m_blend = b; }
 
-protected:
+public:
     Sprite();
+
+protected:
     int m_picture = -1;
     BlendFunc m_blend;
 };
@@ -44,8 +47,10 @@ public:
     virtual void onKeyPressed(KeyCode code, Event* event) {}
     virtual void onKeyReleased(KeyCode code, Event* event) {}
 
-protected:
+public:
     Layer();
+
+protected:
     KeyListener* m_keypad = nullptr;  // owned by the dispatcher
 };
 
@@ -63,8 +68,10 @@ class Scene : public Node {
 public:
     static Scene* create();
     bool init() override;
-protected:
+public:
     Scene();
+
+protected:
 };
 
 // A line of text. Its size is estimated from the font size; the SDL backend renders the real text.
@@ -80,8 +87,10 @@ public:
     uint32_t version() const { return m_version; }
     void draw(DrawList& list, const Affine& world) override;
 
-protected:
+public:
     Label();
+
+protected:
     void measure();
     std::string m_text;
     float m_fontSize = 24;

@@ -1,0 +1,50 @@
+// The desktop program's flags and the defaults it takes from the environment.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+// Reads an environment variable; null when unset.
+using EnvLookup = std::function<const char*(const char*)>;
+
+// Everything the command line decides.
+struct Options {
+    std::vector<std::string> assetFolders;  // searched in order
+    int frameWidth = 1024, frameHeight = 768;
+    std::string dataFolder;
+    std::string language;
+    uint64_t seed = 1;
+    bool seedGiven = false;
+    bool headless = false;
+    std::string script;
+    std::string shotsFolder = ".";
+    bool checkAssets = false;
+    bool fullscreen = false;
+    bool help = false;
+};
+
+// Parses the arguments after the program name. Defaults for --assets, --data and --lang come from
+// `defaultAssets` and the environment. False with a message in `error` for a bad command line.
+bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, const std::string& defaultAssets,
+                  Options& out, std::string& error);
+
+// The two-letter language code of a locale value ("de_DE.UTF-8" is "de"; "C" and "POSIX" are "en");
+// empty when the value names no language.
+std::string languageCode(const std::string& value);
+
+// The device language from LANGUAGE (its first entry), LC_ALL, LC_MESSAGES, LANG, in that order,
+// skipping empty or meaningless values; "en" when none names one.
+std::string languageFromEnv(const EnvLookup& env);
+
+// The settings folder: $XDG_DATA_HOME/vexlomir when that is an absolute path, else
+// HOME/.local/share/vexlomir. `home` is used when HOME is unset or empty.
+std::string dataFolderFromEnv(const EnvLookup& env, const std::string& home);
+
+// The text --help prints.
+std::string usage();
+
+}  // namespace desktop

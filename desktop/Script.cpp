@@ -1,0 +1,193 @@
+#include "desktop/Script.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace desktop {
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+bool allOf(const std::string& s, bool (*ok)(char)) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!ok(c)) return false;
+    return true;
+}
+
+bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+// Shot names become file names: no dots, no slashes.
+bool shotChar(char c) { return isAlnum(c) || c == '_' || c == '-'; }
+// Settings keys are written to a line-based file: no spaces, no '='.
+bool keyChar(char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; }
+bool classChar(char c) { return isAlnum(c) || c == '_' || c == ':'; }
+
+bool parseInteger(const std::string& token, long long lo, long long hi, long long& out) {
+    size_t i = (token.size() > 1 && (token[0] == '-' || token[0] == '+')) ? 1 : 0;
+    if (i == token.size()) return false;
+    for (size_t k = i; k < token.size(); ++k)
+        if (token[k] < '0' || token[k] > '9') return false;
+    errno = 0;
+    long long v = std::strtoll(token.c_str(), nullptr, 10);
+    if (errno == ERANGE || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+// Parses the arguments of one command; returns an empty string or the reason it is malformed.
+std::string parseArgs(const std::vector<std::string>& w, ScriptCommand& c) {
+    using Op = ScriptCommand::Op;
+    const std::string& name = w[0];
+    size_t n = w.size() - 1;
+    auto count = [&](size_t want) -> std::string {
+        if (n == want) return {};
+        return name + " takes " + std::to_string(want) + " argument" + (want == 1 ? "" : "s") + ", not " +
+               std::to_string(n);
+    };
+    auto number = [&](size_t i, double& out) -> std::string {
+        if (parseDecimal(w[i], out)) return {};
+        return "\"" + w[i] + "\" is not a finite decimal number";
+    };
+    auto seconds = [&](size_t i) -> std::string {
+        if (auto e = number(i, c.seconds); !e.empty()) return e;
+        if (c.seconds < 0) return "a duration cannot be negative";
+        return {};
+    };
+    auto point = [&](size_t i) -> std::string {
+        double x = 0, y = 0;
+        if (auto e = number(i, x); !e.empty()) return e;
+        if (auto e = number(i + 1, y); !e.empty()) return e;
+        c.xs.push_back(x);
+        c.ys.push_back(y);
+        return {};
+    };
+    auto intValue = [&](size_t i) -> std::string {
+        long long v = 0;
+        if (!parseInteger(w[i], INT_MIN, INT_MAX, v)) return "\"" + w[i] + "\" is not a 32-bit integer";
+        c.value = static_cast<int>(v);
+        return {};
+    };
+    auto key = [&](size_t i) -> std::string {
+        if (!allOf(w[i], keyChar)) return "\"" + w[i] + "\" is not a settings key ([A-Za-z0-9_.-]+)";
+        c.word = w[i];
+        return {};
+    };
+
+    if (name == "wait") {
+        c.op = Op::Wait;
+        if (auto e = count(1); !e.empty()) return e;
+        return seconds(1);
+    }
+    if (name == "tap" || name == "down" || name == "move" || name == "up") {
+        c.op = name == "tap" ? Op::Tap : name == "down" ? Op::Down : name == "move" ? Op::Move : Op::Up;
+        if (auto e = count(2); !e.empty()) return e;
+        return point(1);
+    }
+    if (name == "drag") {
+        c.op = Op::Drag;
+        if (n < 4 || n > 6) return "drag takes X1 Y1 X2 Y2 [N] [S]";
+        if (auto e = point(1); !e.empty()) return e;
+        if (auto e = point(3); !e.empty()) return e;
+        c.seconds = 0.5;
+        if (n >= 5) {
+            long long moves = 0;
+            if (!parseInteger(w[5], 1, 100000, moves)) return "\"" + w[5] + "\" is not a move count (1 to 100000)";
+            c.moves = static_cast<int>(moves);
+        }
+        if (n == 6) return seconds(6);
+        return {};
+    }
+    if (name == "path") {
+        c.op = Op::Path;
+        if (n < 5 || (n - 1) % 2 != 0) return "path takes S and two or more points X Y";
+        if (auto e = seconds(1); !e.empty()) return e;
+        for (size_t i = 2; i < w.size(); i += 2)
+            if (auto e = point(i); !e.empty()) return e;
+        return {};
+    }
+    if (name == "back" || name == "background" || name == "foreground") {
+        c.op = name == "back" ? Op::Back : name == "background" ? Op::Background : Op::Foreground;
+        return count(0);
+    }
+    if (name == "set-key" || name == "expect-key") {
+        c.op = name == "set-key" ? Op::SetKey : Op::ExpectKey;
+        if (auto e = count(2); !e.empty()) return e;
+        if (auto e = key(1); !e.empty()) return e;
+        return intValue(2);
+    }
+    if (name == "shot") {
+        c.op = Op::Shot;
+        if (auto e = count(1); !e.empty()) return e;
+        if (!allOf(w[1], shotChar) || w[1].size() > 100)
+            return "\"" + w[1] + "\" is not a shot name ([A-Za-z0-9_-]+, at most 100 characters)";
+        c.word = w[1];
+        return {};
+    }
+    if (name == "expect-scene") {
+        c.op = Op::ExpectScene;
+        if (auto e = count(1); !e.empty()) return e;
+        if (!allOf(w[1], classChar)) return "\"" + w[1] + "\" is not a class name";
+        c.word = w[1];
+        return {};
+    }
+    return "unknown command \"" + name + "\"";
+}
+
+}  // namespace
+
+std::string ScriptError::message() const {
+    return "line " + std::to_string(line) + ": " + text + ": " + reason;
+}
+
+bool parseDecimal(const std::string& token, double& out) {
+    size_t i = 0;
+    if (i < token.size() && (token[i] == '-' || token[i] == '+')) ++i;
+    size_t intDigits = 0, fracDigits = 0;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i, ++intDigits;
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i, ++fracDigits;
+    }
+    if (i != token.size() || intDigits + fracDigits == 0) return false;
+    // strtod follows the C locale; the desktop program never changes LC_NUMERIC.
+    double v = std::strtod(token.c_str(), nullptr);
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, ScriptError& error) {
+    out.clear();
+    std::istringstream in(source);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::string line = raw.substr(0, raw.find('#'));
+        auto words = splitWords(line);
+        if (words.empty()) continue;
+        ScriptCommand c;
+        c.line = lineNo;
+        c.text = raw;
+        std::string reason = parseArgs(words, c);
+        if (!reason.empty()) {
+            error = {lineNo, raw, reason};
+            return false;
+        }
+        out.push_back(std::move(c));
+    }
+    return true;
+}
+
+}  // namespace desktop

@@ -1,0 +1,44 @@
+// Replay scripts: one command a line, checked as a whole before anything runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+// One script command. Coordinates are window coordinates (design points, origin bottom left).
+struct ScriptCommand {
+    enum class Op { Wait, Tap, Down, Move, Up, Drag, Path, Back, Background, Foreground, SetKey, Shot,
+                    ExpectScene, ExpectKey };
+    Op op = Op::Wait;
+    // Seconds for wait, drag and path.
+    double seconds = 0;
+    // Points in order: one for tap/down/move/up, two for drag, two or more for path.
+    std::vector<double> xs, ys;
+    // Number of moves of a drag.
+    int moves = 20;
+    // Settings key, shot name or scene class.
+    std::string word;
+    // Value for set-key and expect-key.
+    int value = 0;
+    // Where it came from, for messages.
+    int line = 0;
+    std::string text;
+};
+
+// Why a script was refused: the first malformed line.
+struct ScriptError {
+    int line = 0;
+    std::string text;
+    std::string reason;
+    // "line N: TEXT: REASON".
+    std::string message() const;
+};
+
+// Parses a whole script. False with the first malformed line in `error`; `out` is then unspecified.
+bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, ScriptError& error);
+
+// Parses a finite decimal number ("12", "-3.5", ".25"); no exponents, no inf or nan.
+bool parseDecimal(const std::string& token, double& out);
+
+}  // namespace desktop
