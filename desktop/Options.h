@@ -27,9 +27,15 @@ struct Options {
     bool help = false;
 };
 
+// What the defaults are made of besides the environment.
+struct Defaults {
+    std::string assetFolder;  // the placeholder pack the build generates
+    std::string home;         // the user's home folder from the account, for when HOME is unset
+};
+
 // Parses the arguments after the program name. Defaults for --assets, --data and --lang come from
-// `defaultAssets` and the environment. False with a message in `error` for a bad command line.
-bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, const std::string& defaultAssets,
+// `defaults` and the environment. False with a message in `error` for a bad command line.
+bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, const Defaults& defaults,
                   Options& out, std::string& error);
 
 // The two-letter language code of a locale value ("de_DE.UTF-8" is "de"; "C" and "POSIX" are "en");

@@ -10,6 +10,7 @@
 #include "engine/DrawList.h"
 #include "engine/Events.h"
 #include "engine/Files.h"
+#include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Scheduler.h"
 #include "engine/Settings.h"

@@ -16,6 +16,7 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
@@ -33,6 +34,18 @@ bool safeName(const std::string& name) {
         start = end + 1;
     }
     return true;
+}
+// A PNG file must end with its IEND chunk; a cut-off download or copy does not.
+bool pngComplete(const std::string& path, const std::string& head) {
+    static const char sig[] = "\x89PNG\r\n\x1a\n";
+    if (head.compare(0, 8, sig, 8) != 0) return true;  // other formats: trust the header
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    auto end = static_cast<long long>(in.tellg());
+    if (end < 20) return false;
+    in.seekg(end - 12);
+    char tail[12];
+    in.read(tail, 12);
+    return in.gcount() == 12 && std::string(tail + 4, 4) == "IEND";
 }
 }  // namespace
 
@@ -82,7 +95,10 @@ int PictureCache::lookup(const std::string& name) {
         in.read(head.data(), static_cast<std::streamsize>(head.size()));
         head.resize(static_cast<size_t>(in.gcount()));
         auto size = measureImage(head);
-        if (!size) {
+        if (size && !pngComplete(info.path, head)) {
+            log("picture \"%s\" is truncated (%s)", name.c_str(), info.path.c_str());
+            size.reset();
+        } else if (!size) {
             log("picture \"%s\" is not a readable image (%s)", name.c_str(), info.path.c_str());
         } else {
             info.width = static_cast<int>(size->width);

@@ -1,6 +1,7 @@
 // Intrusive reference counting with an autorelease pool, drained once a frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>

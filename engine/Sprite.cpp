@@ -34,7 +34,7 @@ size_t utf8Length(const std::string& s) {
 
 Sprite::Sprite() { setAnchorPoint({0.5f, 0.5f}); }
 
-Sprite* Sprite::create(const std::string& picture) { return makeAutoreleased<Sprite>().initPicture(picture); }
+Sprite* Sprite::create(const std::string& picture) { return makeAutoreleased<Sprite>()->initPicture(picture); }
 
 Sprite* Sprite::create() { return makeAutoreleased<Sprite>(); }
 

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "engine/Events.h"
 #include "engine/Node.h"
 
 namespace eng {
 
-class KeyListener;
 
 // A node that draws a picture; its content size is the picture's size (0 x 0 when it is missing).
 class Sprite : public Node {
