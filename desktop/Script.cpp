@@ -166,6 +166,54 @@ bool parseDecimal(const std::string& token, double& out) {
     return true;
 }
 
+Timeline timelineOf(const ScriptCommand& c) {
+    using Op = ScriptCommand::Op;
+    using K = ScriptEvent::Kind;
+    Timeline t;
+    auto add = [&](K kind, double time, bool afterFrame, double x = 0, double y = 0) {
+        t.events.push_back({kind, time, afterFrame, x, y});
+    };
+    switch (c.op) {
+        case Op::Wait: t.duration = c.seconds; break;
+        case Op::Tap:
+            add(K::Down, 0, false, c.xs[0], c.ys[0]);
+            add(K::Up, 0, true, c.xs[0], c.ys[0]);
+            break;
+        case Op::Down: add(K::Down, 0, false, c.xs[0], c.ys[0]); break;
+        case Op::Move: add(K::Move, 0, false, c.xs[0], c.ys[0]); break;
+        case Op::Up: add(K::Up, 0, false, c.xs[0], c.ys[0]); break;
+        case Op::Drag:
+            add(K::Down, 0, false, c.xs[0], c.ys[0]);
+            for (int k = 1; k <= c.moves; ++k) {
+                double f = static_cast<double>(k) / c.moves;
+                add(K::Move, c.seconds * f, true, c.xs[0] + (c.xs[1] - c.xs[0]) * f, c.ys[0] + (c.ys[1] - c.ys[0]) * f);
+            }
+            add(K::Up, c.seconds, true, c.xs[1], c.ys[1]);
+            t.duration = c.seconds;
+            break;
+        case Op::Path: {
+            size_t n = c.xs.size();
+            add(K::Down, 0, false, c.xs[0], c.ys[0]);
+            for (size_t i = 1; i < n; ++i)
+                add(K::Move, c.seconds * static_cast<double>(i) / static_cast<double>(n - 1), true, c.xs[i], c.ys[i]);
+            add(K::Up, c.seconds, true, c.xs[n - 1], c.ys[n - 1]);
+            t.duration = c.seconds;
+            break;
+        }
+        case Op::Back:
+            add(K::KeyDown, 0, false);
+            add(K::KeyUp, 0, true);
+            break;
+        case Op::Background: add(K::Background, 0, false); break;
+        case Op::Foreground: add(K::Foreground, 0, false); break;
+        case Op::SetKey: add(K::SetKey, 0, false); break;
+        case Op::Shot: add(K::Shot, 0, false); break;
+        case Op::ExpectScene: add(K::ExpectScene, 0, false); break;
+        case Op::ExpectKey: add(K::ExpectKey, 0, false); break;
+    }
+    return t;
+}
+
 bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, ScriptError& error) {
     out.clear();
     std::istringstream in(source);

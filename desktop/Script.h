@@ -38,6 +38,28 @@ struct ScriptError {
 // Parses a whole script. False with the first malformed line in `error`; `out` is then unspecified.
 bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, ScriptError& error);
 
+// One step of a command as it plays: what happens, when, and at which point.
+struct ScriptEvent {
+    enum class Kind { Down, Move, Up, KeyDown, KeyUp, Background, Foreground, SetKey, Shot, ExpectScene,
+                      ExpectKey };
+    Kind kind = Kind::Down;
+    // Seconds after the command began; the event waits for it.
+    double time = 0;
+    // The event also waits for at least one frame after the event before it.
+    bool afterFrame = false;
+    double x = 0, y = 0;
+};
+
+// A command spread over time: its events in order and how long it lasts at least.
+struct Timeline {
+    std::vector<ScriptEvent> events;
+    double duration = 0;
+};
+
+// How a command plays: taps and key presses span two frames, drags and paths spread their moves
+// evenly over their seconds, a wait only lasts.
+Timeline timelineOf(const ScriptCommand& command);
+
 // Parses a finite decimal number ("12", "-3.5", ".25"); no exponents, no inf or nan.
 bool parseDecimal(const std::string& token, double& out);
 

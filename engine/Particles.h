@@ -80,6 +80,14 @@ protected:
         std::vector<float> size, deltaSize, spin, deltaSpin;
         std::vector<float> color, deltaColor;  // 4 per particle
     } m_p;
+
+private:
+    // Emitting has not stopped (duration not over, stopSystem not called).
+    bool m_emitting = false;
+    // Takes a checked config: sizes the particle arrays, seeds m_random, starts emitting.
+    void setUp(const ParticleConfig& config, const std::string& name, bool withTexture);
+    void loadTexture();
+    void finish();
 };
 
 }  // namespace eng

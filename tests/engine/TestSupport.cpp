@@ -16,6 +16,7 @@ namespace enginetest {
 
 void writePng(const std::string& path, int w, int h) {
     std::vector<unsigned char> px(static_cast<size_t>(w * h * 4), 200);
+    stbi_write_png_compression_level = 1;
     stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4);
 }
 
@@ -26,7 +27,7 @@ void EngineTest::SetUp() {
     std::filesystem::create_directories(assetDir());
     writePng(assetDir() + "/a.png", 100, 50);
     writePng(assetDir() + "/b.png", 40, 40);
-    writePng(assetDir() + "/big.png", 1024, 768);
+    writePng(assetDir() + "/big.png", 300, 200);
     eng::headless::HeadlessEngine::Options o;
     o.settingsFolder = storeDir();
     o.assetFolders = {assetDir()};

@@ -15,7 +15,7 @@ namespace enginetest {
 void writePng(const std::string& path, int w, int h);
 
 // A fresh engine for each test: 1024 x 768 window, pictures "a.png" (100 x 50), "b.png" (40 x 40),
-// "big.png" (1024 x 768) in a temporary asset folder.
+// "big.png" (300 x 200) in a temporary asset folder.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,0 +1,135 @@
+#include "engine/sdl/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Log.h"
+
+namespace eng::sdl {
+
+namespace {
+constexpr int kChannels = 32;
+int mixerVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+}  // namespace
+
+MixerAudio::MixerAudio(const FileLookup& files, bool silent) : m_files(files) {
+    if (silent) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log("sound: no sound device (%s); the game goes on without sound", SDL_GetError());
+        return;
+    }
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log("sound: no sound device (%s); the game goes on without sound", Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    m_open = true;
+    Mix_AllocateChannels(kChannels);
+    m_channelOwner.assign(kChannels, 0);
+}
+
+MixerAudio::~MixerAudio() {
+    if (!m_open) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    if (m_music) Mix_FreeMusic(m_music);
+    for (auto& [name, c] : m_chunks)
+        if (c) Mix_FreeChunk(c);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::string MixerAudio::resolve(const std::string& file) {
+    std::string path = m_files.fullPath(file);
+    if (path.empty() && m_reported.insert(file).second)
+        log("sound \"%s\" not found in the asset folders", file.c_str());
+    return path;
+}
+
+Mix_Chunk* MixerAudio::chunk(const std::string& file) {
+    if (auto it = m_chunks.find(file); it != m_chunks.end()) return it->second;
+    Mix_Chunk* c = nullptr;
+    std::string path = resolve(file);
+    if (!path.empty()) {
+        c = Mix_LoadWAV(path.c_str());
+        if (!c) log("sound \"%s\" could not be decoded (%s)", file.c_str(), Mix_GetError());
+    }
+    m_chunks.emplace(file, c);
+    return c;
+}
+
+void MixerAudio::playMusic(const std::string& file, bool loop) {
+    std::string path = resolve(file);
+    if (!m_open || path.empty()) return;
+    Mix_HaltMusic();
+    if (m_music) Mix_FreeMusic(m_music);
+    m_music = Mix_LoadMUS(path.c_str());
+    if (!m_music) {
+        log("music \"%s\" could not be decoded (%s)", file.c_str(), Mix_GetError());
+        return;
+    }
+    Mix_VolumeMusic(mixerVolume(m_musicVolume));
+    if (Mix_PlayMusic(m_music, loop ? -1 : 1) != 0) log("music \"%s\" did not start (%s)", file.c_str(), Mix_GetError());
+}
+
+void MixerAudio::stopMusic() {
+    if (m_open) Mix_HaltMusic();
+}
+
+void MixerAudio::pauseMusic() {
+    if (m_open) Mix_PauseMusic();
+}
+
+void MixerAudio::resumeMusic() {
+    if (m_open) Mix_ResumeMusic();
+}
+
+void MixerAudio::setMusicVolume(float volume) {
+    m_musicVolume = std::clamp(volume, 0.0f, 1.0f);
+    if (m_open) Mix_VolumeMusic(mixerVolume(m_musicVolume));
+}
+
+unsigned MixerAudio::playEffect(const std::string& file, bool loop) {
+    unsigned id = m_nextId++;
+    if (m_nextId == 0) m_nextId = 1;
+    Mix_Chunk* c = m_open ? chunk(file) : nullptr;
+    if (!m_open) resolve(file);
+    if (!c) return id;
+    int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    // All channels busy: the effect is dropped, as a phone's sound pool would.
+    if (channel < 0 || channel >= static_cast<int>(m_channelOwner.size())) return id;
+    if (unsigned old = m_channelOwner[static_cast<size_t>(channel)]) m_channels.erase(old);
+    m_channelOwner[static_cast<size_t>(channel)] = id;
+    m_channels[id] = channel;
+    Mix_Volume(channel, mixerVolume(m_effectsVolume));
+    return id;
+}
+
+void MixerAudio::stopEffect(unsigned id) {
+    auto it = m_channels.find(id);
+    if (it == m_channels.end()) return;
+    int channel = it->second;
+    m_channels.erase(it);
+    if (m_channelOwner[static_cast<size_t>(channel)] != id) return;
+    m_channelOwner[static_cast<size_t>(channel)] = 0;
+    Mix_HaltChannel(channel);
+}
+
+void MixerAudio::stopAllEffects() {
+    if (!m_open) return;
+    Mix_HaltChannel(-1);
+    std::fill(m_channelOwner.begin(), m_channelOwner.end(), 0u);
+    m_channels.clear();
+}
+
+void MixerAudio::setEffectsVolume(float volume) {
+    m_effectsVolume = std::clamp(volume, 0.0f, 1.0f);
+    if (m_open) Mix_Volume(-1, mixerVolume(m_effectsVolume));
+}
+
+}  // namespace eng::sdl

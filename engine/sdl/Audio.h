@@ -1,0 +1,59 @@
+// Music and sound effects through SDL2_mixer; names are asset names found through the file lookup.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/Files.h"
+#include "engine/Platform.h"
+
+struct _Mix_Music;
+struct Mix_Chunk;
+
+namespace eng::sdl {
+
+// The desktop's audio engine. Without a sound device (or when asked for none) it stays silent,
+// keeps the volumes and ids it would have, and says so in one log line.
+class MixerAudio : public AudioEngine {
+public:
+    // Opens the sound device unless `silent`. `files` must outlive the audio engine.
+    MixerAudio(const FileLookup& files, bool silent);
+    ~MixerAudio() override;
+    MixerAudio(const MixerAudio&) = delete;
+    MixerAudio& operator=(const MixerAudio&) = delete;
+
+    void playMusic(const std::string& file, bool loop) override;
+    void stopMusic() override;
+    void pauseMusic() override;
+    void resumeMusic() override;
+    void setMusicVolume(float volume) override;
+    float musicVolume() const override { return m_musicVolume; }
+    unsigned playEffect(const std::string& file, bool loop = false) override;
+    void stopEffect(unsigned id) override;
+    void stopAllEffects() override;
+    void setEffectsVolume(float volume) override;
+    float effectsVolume() const override { return m_effectsVolume; }
+
+    // True when sound reaches a device.
+    bool hasDevice() const { return m_open; }
+
+private:
+    // The full path of a sound, or empty with one log line per missing name.
+    std::string resolve(const std::string& file);
+    Mix_Chunk* chunk(const std::string& file);
+
+    const FileLookup& m_files;
+    bool m_open = false;
+    float m_musicVolume = 1, m_effectsVolume = 1;
+    _Mix_Music* m_music = nullptr;
+    std::unordered_map<std::string, Mix_Chunk*> m_chunks;  // null for sounds that failed
+    std::unordered_set<std::string> m_reported;
+    // Which effect id each mixer channel is playing, so a stale id never stops a newer sound.
+    std::vector<unsigned> m_channelOwner;
+    std::unordered_map<unsigned, int> m_channels;
+    unsigned m_nextId = 1;
+};
+
+}  // namespace eng::sdl
