@@ -1,11 +1,23 @@
 // How much one frame of a busy screen costs: every sprite pulsing, a few moving, all drawn.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 
 #include "engine/Engine.h"
 #include "engine/headless/Headless.h"
+
+// Counts heap allocations, so the benchmark can report how many a frame makes (the goal is none).
+static std::atomic<long> g_allocations{0};
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -28,10 +40,13 @@ void BM_BusyScreenFrame(benchmark::State& state) {
     }
     engine.log().clear();
     engine.runFrames(2);
+    long before = g_allocations.load();
     for (auto _ : state) {
         engine.director().frame(1.0f / 60);
         benchmark::DoNotOptimize(engine.director().drawList().quads.data());
     }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * count);
     std::filesystem::remove_all(dir);
 }
