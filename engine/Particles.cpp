@@ -46,8 +46,8 @@ std::string readNumber(const pugi::xml_node& value, double& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     if (text.empty() || end != text.data() + text.size() || ec == std::errc::invalid_argument)
         return "\"" + std::string(value.text().get()) + "\" is not a number";
-    if (ec == std::errc::result_out_of_range || !std::isfinite(out)) return "is NaN or infinite";
-    if (std::fabs(out) > kMagnitudeLimit) return "is out of range";
+    if (!std::isfinite(out)) return "is NaN or infinite";
+    if (ec == std::errc::result_out_of_range || std::fabs(out) > kMagnitudeLimit) return "is out of range";
     return {};
 }
 
@@ -360,20 +360,20 @@ void ParticleSystem::loadTexture() {
     const std::string& name = m_config.textureFileName;
     // Only ask the cache for files that exist: it logs a miss, and a miss is normal when the
     // picture is embedded.
+    bool cacheLogged = false;
     if (!name.empty() && Director::get()->files().exists(name)) {
         int id = pictures.lookup(name);
         if (pictures.info(id).ok) {
             m_picture = id;
             return;
         }
+        cacheLogged = true;  // an unreadable picture: the cache said so already
     }
     if (m_config.textureImageData.empty()) {
         if (name.empty())
-            log("particle file \"%s\": no texture named or embedded; particles are drawn as squares",
-                m_file.c_str());
-        else
-            log("particle file \"%s\": texture \"%s\" not found and none embedded; particles are drawn as "
-                "squares",
+            log("particle file \"%s\": no texture named or embedded; drawing squares", m_file.c_str());
+        else if (!cacheLogged)
+            log("particle file \"%s\": texture \"%s\" not found, none embedded; drawing squares",
                 m_file.c_str(), name.c_str());
         return;
     }
@@ -386,7 +386,7 @@ void ParticleSystem::loadTexture() {
         bytes = gunzip(*packed, error);
     if (error.empty() && !measureImage(bytes)) error = "embedded picture is not an image";
     if (!error.empty()) {
-        log("particle file \"%s\": %s; particles are drawn as squares", m_file.c_str(), error.c_str());
+        log("particle file \"%s\": %s; drawing squares", m_file.c_str(), error.c_str());
         return;
     }
     m_picture = pictures.addEncoded(m_file + "#embedded", std::move(bytes));
