@@ -62,7 +62,17 @@ MoveBy* MoveBy::create(float duration, Vec2 by) {
     a->m_relative = true;
     return autoreleased(a);
 }
-void MoveBy::startWithTarget(Node* t) { MoveTo::startWithTarget(t); }
+void MoveBy::startWithTarget(Node* t) {
+    MoveTo::startWithTarget(t);
+    m_applied = {};
+}
+void MoveBy::update(float t) {
+    if (!m_target) return;
+    // Apply only this move's own progress since the last step, on top of wherever the node is.
+    Vec2 want = m_delta * t;
+    m_target->setPosition(m_target->getPosition() + (want - m_applied));
+    m_applied = want;
+}
 
 ScaleTo* ScaleTo::create(float duration, float s) { return create(duration, s, s); }
 ScaleTo* ScaleTo::create(float duration, float sx, float sy) {

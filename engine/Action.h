@@ -40,7 +40,8 @@ protected:
     bool m_firstTick = true;
 };
 
-// Moves the node to a point / by an offset.
+// Moves the node to a point / by an offset. Moves by an offset add up: two that overlap on one
+// node both take effect, so a reverse move started halfway still brings the node back home.
 class MoveTo : public Action {
 public:
     static MoveTo* create(float duration, Vec2 to);
@@ -55,8 +56,10 @@ class MoveBy : public MoveTo {
 public:
     static MoveBy* create(float duration, Vec2 by);
     void startWithTarget(Node* t) override;
+    void update(float t) override;
 protected:
     MoveBy(float d) : MoveTo(d) {}
+    Vec2 m_applied;
 };
 
 // Scales the node to absolute per-axis scales / by factors.

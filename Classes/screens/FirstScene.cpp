@@ -1,4 +1,7 @@
 #include "screens/FirstScene.h"
 
-// Until the loading screen is in, a run starts on an empty scene.
-eng::Scene* createFirstScene() { return eng::Scene::create(); }
+#include "screens/Loading_Screen.h"
+
+eng::Scene* createFirstScene() {
+    return Loading_Screen::createScene();
+}

@@ -2,10 +2,13 @@
 
 #include <zlib.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -53,6 +56,13 @@ public:
         return static_cast<float>((m_state >> 40) & 0xFFFFFF) / 16777216.f;
     }
     float range(float a, float b) { return a + (b - a) * next(); }
+    // Several numbers, drawn in the listed order. (Arguments of one call are evaluated in an order
+    // that compilers choose, so two range() calls in one call's arguments differ between compilers.)
+    std::vector<float> draw(std::initializer_list<std::pair<float, float>> ranges) {
+        std::vector<float> out;
+        for (auto& [a, b] : ranges) out.push_back(range(a, b));
+        return out;
+    }
 
 private:
     uint64_t m_state = 1469598103934665603ull;
@@ -60,7 +70,7 @@ private:
 
 struct Ctx {
     Canvas& cv;
-    const PictureSpec& p;
+    const PictureLine& p;
     const Font& font;
     float W, H;
     Rgba c;
@@ -149,7 +159,7 @@ Place paintBoard(Ctx& x) {
     float m = std::min(x.W, x.H);
     x.cv.paint(rect(3, 3, x.W - 3, x.H - 3, m * 0.08f), x.c, 5);
     x.cv.fill(outline(rect(16, 16, x.W - 16, x.H - 16, m * 0.06f), 3), shade(x.c, 0.85f));
-    return {x.W / 2, std::max(30.f, x.H * 0.045f), x.W * 0.7f, std::min(40.f, x.H * 0.1f)};
+    return {x.W / 2, std::max(28.f, x.H * 0.035f), x.W * 0.7f, std::min(34.f, x.H * 0.1f)};
 }
 
 Place paintTitle(Ctx& x) {
@@ -171,7 +181,7 @@ Place paintTile(Ctx& x) {
     x.cv.fill(rect(W * 0.07f, H * 0.06f, W * 0.93f, H * 0.34f, 14) & s, withAlpha(kWhite, 0.22f));
     x.cv.label(x.font, x.p.opt.text("number", "?"), W / 2, H * 0.38f, W * 0.7f, H * 0.5f, H * 0.46f, kWhite,
                withAlpha(shade(x.c, 0.4f), 0.9f));
-    return {W / 2, H * 0.79f, W * 0.84f, H * 0.2f};
+    return {W / 2, H * 0.8f, W * 0.84f, H * 0.17f};
 }
 
 Place paintLock(Ctx& x) {
@@ -206,11 +216,12 @@ Place paintBackground(Ctx& x) {
     } else if (pattern == "stripes") {
         for (float gx = 0; gx < W; gx += 80 * u) x.cv.fill(rect(gx, 0, gx + 36 * u, fy), withAlpha(kWhite, 0.16f));
     } else if (pattern == "dots") {
-        for (int i = 0; i < 40; ++i) x.cv.fill(circle(rng.range(0, W), rng.range(0, fy), rng.range(6, 16) * u), faint);
+        for (int i = 0; i < 40; ++i) { const auto r = rng.draw({{0, W}, {0, fy}, {6, 16}}); x.cv.fill(circle(r[0], r[1], r[2] * u), faint); }
     } else if (pattern == "stars") {
         for (int i = 0; i < 26; ++i) {
-            float r = rng.range(8, 18) * u;
-            x.cv.fill(star(rng.range(0, W), rng.range(0, fy * 0.9f), r, r * 0.45f, 5, rng.range(0, 70)), withAlpha(kWhite, 0.45f));
+            const auto d = rng.draw({{8, 18}, {0, W}, {0, fy * 0.9f}, {0, 70}});
+            float r = d[0] * u;
+            x.cv.fill(star(d[1], d[2], r, r * 0.45f, 5, d[3]), withAlpha(kWhite, 0.45f));
         }
     } else if (pattern == "sky") {
         x.cv.fill(circle(W * 0.86f, H * 0.14f, 60 * u), Rgba{1, 0.88f, 0.3f, 1});
@@ -283,7 +294,8 @@ Place paintFace(Ctx& x) {
     x.cv.fill(ellipse(W / 2, noseY, W * 0.035f, H * 0.022f), withAlpha(shade(x.c, 0.8f), 0.8f));
     // Holes where the eyes are: the eye whites and balls sit under the face.
     for (auto& [ex, ey] : e.at) x.cv.erase(ellipse(ex, ey, e.rx, e.ry));
-    return {W / 2, noseY + H * 0.045f, W * 0.3f, H * 0.07f};
+    // On the forehead, which the hair covers in the game.
+    return {W / 2, H * 0.075f, W * 0.3f, H * 0.06f};
 }
 
 Place paintEyes(Ctx& x) {
@@ -313,22 +325,24 @@ Place paintLashes(Ctx& x) {
     return x.centre();
 }
 
+// Hair: an oval over the head without the part of the face it leaves free ("cut"), so it frames
+// the face and covers the forehead; curls along the top.
 Place paintHair(Ctx& x) {
     float W = x.W, H = x.H;
-    Shape outer = ellipse(W / 2, H * 0.98f, W / 2 - 3, H * 0.95f);
+    Shape outer = ellipse(W / 2, H * 0.53f, W / 2 - 4, H * 0.47f);
     for (int i = 0; i <= 6; ++i) {
         float a = (200 + 140.f * i / 6) * kPi / 180;
-        outer = outer | circle(W / 2 + (W / 2 - 14) * std::cos(a), H * 0.98f + (H * 0.95f - 10) * std::sin(a), W * 0.07f);
+        outer = outer | circle(W / 2 + (W / 2 - 4 - W * 0.07f) * std::cos(a), H * 0.53f + (H * 0.47f - W * 0.07f) * std::sin(a), W * 0.07f);
     }
-    outer = outer & rect(0, 0, W, H);
-    auto cut = x.p.opt.points("cut");  // the face's part that the hair leaves free: centre, radii
+    auto cut = x.p.opt.points("cut");
     Shape s = cut.size() == 2 ? outer - ellipse(cut[0].first, cut[0].second, cut[1].first, cut[1].second)
-                              : outer - ellipse(W / 2, H * 1.3f, W * 0.4f, H * 0.8f);
+                              : outer - ellipse(W / 2, H * 0.8f, W * 0.4f, H * 0.5f);
     x.cv.paint(s, x.c, 3);
     for (float k : {0.36f, 0.5f, 0.64f})
-        x.cv.fill(capsule(W * k, H * 0.08f, W * (k - 0.05f), H * 0.28f, 2) & s, shade(x.c, 0.75f));
-    gloss(x, s, W * 0.36f, H * 0.14f, W * 0.14f, H * 0.05f);
-    return {W / 2, H * 0.2f, W * 0.45f, H * 0.2f};
+        x.cv.fill(capsule(W * k, H * 0.1f, W * (k - 0.05f), H * 0.3f, 2) & grow(s, -3), shade(x.c, 0.75f));
+    gloss(x, grow(s, -3), W * 0.36f, H * 0.14f, W * 0.14f, H * 0.05f);
+    float top = cut.size() == 2 ? cut[0].second - cut[1].second : H * 0.3f;
+    return {W / 2, std::max(H * 0.16f, top * 0.55f), W * 0.45f, std::max(12.f, top * 0.5f)};
 }
 
 Place paintSmile(Ctx& x) {
@@ -338,7 +352,7 @@ Place paintSmile(Ctx& x) {
     float px = W * 0.12f, py = H * 0.4f;
     for (int i = 1; i <= 12; ++i) {
         float t = -1 + 2.f * i / 12;
-        float qx = W / 2 + t * W * 0.38f, qy = H * 0.56f - (1 - t * t) * -H * 0.0f - t * t * H * 0.16f;
+        float qx = W / 2 + t * W * 0.38f, qy = H * 0.56f - t * t * H * 0.16f;
         x.cv.fill(capsule(px, py, qx, qy, 1.6f), line);
         px = qx;
         py = qy;
@@ -360,10 +374,14 @@ Place paintBody(Ctx& x) {
     Shape neck = rect(W * 0.42f, 0, W * 0.58f, H * 0.16f, 6);
     Shape limbs = capsule(W * 0.27f, H * 0.17f, W * 0.09f, H * 0.5f, W * 0.075f) |
                   capsule(W * 0.73f, H * 0.17f, W * 0.91f, H * 0.5f, W * 0.075f) |
-                  capsule(W * 0.38f, H * 0.6f, W * 0.36f, H * 0.92f, W * 0.085f) |
-                  capsule(W * 0.62f, H * 0.6f, W * 0.64f, H * 0.92f, W * 0.085f) |
-                  circle(W * 0.09f, H * 0.52f, W * 0.07f) | circle(W * 0.91f, H * 0.52f, W * 0.07f) |
-                  ellipse(W * 0.34f, H * 0.94f, W * 0.1f, H * 0.045f) | ellipse(W * 0.66f, H * 0.94f, W * 0.1f, H * 0.045f);
+                  circle(W * 0.09f, H * 0.52f, W * 0.07f) | circle(W * 0.91f, H * 0.52f, W * 0.07f);
+    // "legs=0": sitting in the bath, the body ends in the water.
+    if (x.p.opt.number("legs", 1) > 0)
+        limbs = limbs | capsule(W * 0.38f, H * 0.6f, W * 0.36f, H * 0.92f, W * 0.085f) |
+                capsule(W * 0.62f, H * 0.6f, W * 0.64f, H * 0.92f, W * 0.085f) |
+                ellipse(W * 0.34f, H * 0.94f, W * 0.1f, H * 0.045f) | ellipse(W * 0.66f, H * 0.94f, W * 0.1f, H * 0.045f);
+    else
+        torso = rect(W * 0.22f, H * 0.1f, W * 0.78f, H * 0.8f, W * 0.18f);
     Shape s = torso | neck | limbs;
     x.cv.paint(s, x.c, 3);
     x.cv.fill(circle(W / 2, H * 0.48f, 3), shade(x.c, 0.7f));
@@ -374,29 +392,30 @@ Place paintBody(Ctx& x) {
 
 Place paintDress(Ctx& x) {
     float W = x.W, H = x.H;
-    Shape bodice = polygon({{W * 0.32f, H * 0.05f}, {W * 0.68f, H * 0.05f}, {W * 0.75f, H * 0.46f}, {W * 0.25f, H * 0.46f}});
+    // The collar starts well below the top: the playground shows the dress small under the chin.
+    Shape bodice = polygon({{W * 0.33f, H * 0.18f}, {W * 0.67f, H * 0.18f}, {W * 0.75f, H * 0.46f}, {W * 0.25f, H * 0.46f}});
     Shape skirt = grow(polygon({{W * 0.27f, H * 0.42f}, {W * 0.73f, H * 0.42f}, {W * 0.95f, H * 0.95f}, {W * 0.05f, H * 0.95f}}), 6);
-    Shape sleeves = ellipse(W * 0.27f, H * 0.12f, W * 0.11f, H * 0.09f) | ellipse(W * 0.73f, H * 0.12f, W * 0.11f, H * 0.09f);
+    Shape sleeves = ellipse(W * 0.29f, H * 0.25f, W * 0.1f, H * 0.08f) | ellipse(W * 0.71f, H * 0.25f, W * 0.1f, H * 0.08f);
     Shape s = bodice | skirt | sleeves;
     x.cv.paint(s, x.c, 3);
     Rgba deco = withAlpha(shade(x.c, 1.45f), 0.9f);
     Rng rng(x.p.name);
     switch (x.v % 4) {
         case 0:
-            for (int i = 0; i < 24; ++i) x.cv.fill(circle(rng.range(0, W), rng.range(H * 0.1f, H), W * 0.025f) & grow(s, -4), deco);
+            for (int i = 0; i < 24; ++i) { const auto r = rng.draw({{0, W}, {H * 0.1f, H}}); x.cv.fill(circle(r[0], r[1], W * 0.025f) & grow(s, -4), deco); }
             break;
         case 1:
             for (float gy = H * 0.5f; gy < H; gy += H * 0.1f) x.cv.fill(rect(0, gy, W, gy + H * 0.04f) & grow(s, -4), deco);
             break;
         case 2:
-            for (int i = 0; i < 10; ++i) x.cv.fill(star(rng.range(W * 0.15f, W * 0.85f), rng.range(H * 0.5f, H * 0.9f), W * 0.04f, W * 0.018f, 5) & grow(s, -4), deco);
+            for (int i = 0; i < 10; ++i) { const auto r = rng.draw({{W * 0.15f, W * 0.85f}, {H * 0.5f, H * 0.9f}}); x.cv.fill(star(r[0], r[1], W * 0.04f, W * 0.018f, 5) & grow(s, -4), deco); }
             break;
         default:
             x.cv.fill(rect(0, H * 0.82f, W, H * 0.9f) & grow(s, -4), deco);
             break;
     }
     x.cv.fill(rect(W * 0.26f, H * 0.42f, W * 0.74f, H * 0.48f), shade(x.c, 0.7f));
-    x.cv.paint(ellipse(W / 2, H * 0.05f, W * 0.12f, H * 0.05f), kWhite, 2);
+    x.cv.paint(ellipse(W / 2, H * 0.19f, W * 0.11f, H * 0.045f), kWhite, 2);
     return {W / 2, H * 0.72f, W * 0.5f, H * 0.14f};
 }
 
@@ -555,9 +574,11 @@ Place paintNappy(Ctx& x) {
     for (float s0 : {0.02f, 0.84f}) x.cv.paint(rect(W * s0, H * 0.06f, W * (s0 + 0.14f), H * 0.28f, 5), Rgba{0.55f, 0.8f, 1, 1}, 2);
     if (x.p.opt.number("dirty", 0) > 0) {
         Rng rng(x.p.name);
-        for (int i = 0; i < 7; ++i)
-            x.cv.fill(ellipse(rng.range(W * 0.25f, W * 0.75f), rng.range(H * 0.35f, H * 0.85f), rng.range(8, 18), rng.range(6, 12)) & s,
+        for (int i = 0; i < 7; ++i) {
+            const auto r = rng.draw({{W * 0.25f, W * 0.75f}, {H * 0.35f, H * 0.85f}, {8, 18}, {6, 12}});
+            x.cv.fill(ellipse(r[0], r[1], r[2], r[3]) & s,
                       Rgba{0.55f, 0.42f, 0.2f, 0.7f});
+        }
     }
     return {W / 2, H * 0.5f, W * 0.6f, H * 0.22f};
 }
@@ -622,10 +643,11 @@ Place paintTissue(Ctx& x) {
     }
     Shape s = polygon(pts);
     x.cv.paint(s, x.c, 2);
-    for (int i = 0; i < 4; ++i)
-        x.cv.fill(capsule(rng.range(W * 0.25f, W * 0.75f), rng.range(H * 0.25f, H * 0.75f), rng.range(W * 0.25f, W * 0.75f),
-                          rng.range(H * 0.25f, H * 0.75f), 1) & s,
+    for (int i = 0; i < 4; ++i) {
+        const auto r = rng.draw({{W * 0.25f, W * 0.75f}, {H * 0.25f, H * 0.75f}, {W * 0.25f, W * 0.75f}, {H * 0.25f, H * 0.75f}});
+        x.cv.fill(capsule(r[0], r[1], r[2], r[3], 1) & s,
                   Rgba{0.75f, 0.8f, 0.88f, 1});
+    }
     return x.centre();
 }
 
@@ -663,7 +685,8 @@ Place paintShower(Ctx& x) {
     Shape head = turned(ellipse(W * 0.66f, H * 0.2f, W * 0.3f, H * 0.12f), W * 0.66f, H * 0.2f, -25);
     x.cv.paint(head, Rgba{0.82f, 0.86f, 0.9f, 1}, 3);
     for (int i = -2; i <= 2; ++i) x.cv.fill(circle(W * 0.66f + i * W * 0.08f, H * 0.2f - i * H * 0.022f, 2), Rgba{0.3f, 0.5f, 0.7f, 1});
-    return {W * 0.45f, H * 0.62f, W * 0.85f, H * 0.14f};
+    // Held by its head, the shower hangs off the left edge: the label sits on the part that shows.
+    return {W * 0.66f, H * 0.56f, W * 0.62f, H * 0.12f};
 }
 
 Place paintTowel(Ctx& x) {
@@ -679,20 +702,21 @@ Place paintTowel(Ctx& x) {
 
 Place paintTub(Ctx& x) {
     float W = x.W, H = x.H;
-    Shape s = ellipse(W / 2, H * 0.22f, W / 2 - 3, H * 0.2f) | rect(W * 0.03f, H * 0.22f, W * 0.97f, H * 0.86f, H * 0.32f) |
+    Shape s = ellipse(W / 2, H * 0.3f, W / 2 - 3, H * 0.2f) | rect(W * 0.03f, H * 0.3f, W * 0.97f, H * 0.86f, H * 0.3f) |
               circle(W * 0.15f, H * 0.9f, H * 0.08f) | circle(W * 0.85f, H * 0.9f, H * 0.08f);
     x.cv.paint(s, x.c, 4);
-    x.cv.fill(ellipse(W / 2, H * 0.22f, W / 2 - 18, H * 0.13f), shade(x.c, 0.82f));
+    x.cv.fill(ellipse(W / 2, H * 0.3f, W / 2 - 18, H * 0.13f), shade(x.c, 0.82f));
     return {W / 2, H * 0.6f, W * 0.4f, H * 0.2f};
 }
 
 Place paintTubFront(Ctx& x) {
     float W = x.W, H = x.H;
-    Shape s = rect(3, H * 0.08f, W - 3, H * 0.86f, H * 0.32f) | circle(W * 0.14f, H * 0.88f, H * 0.1f) | circle(W * 0.86f, H * 0.88f, H * 0.1f);
+    // The upper part stays clear, so the water in front of the baby shows above the rim.
+    Shape s = rect(3, H * 0.38f, W - 3, H * 0.86f, H * 0.24f) | circle(W * 0.14f, H * 0.88f, H * 0.1f) | circle(W * 0.86f, H * 0.88f, H * 0.1f);
     x.cv.paint(s, x.c, 4);
-    x.cv.fill(capsule(12, H * 0.12f, W - 12, H * 0.12f, H * 0.05f), withAlpha(kWhite, 0.8f));
-    x.cv.fill(rect(W * 0.1f, H * 0.4f, W * 0.9f, H * 0.46f), Rgba{0.55f, 0.8f, 0.95f, 0.8f});
-    return {W / 2, H * 0.62f, W * 0.3f, H * 0.2f};
+    x.cv.fill(capsule(14, H * 0.42f, W - 14, H * 0.42f, H * 0.035f), withAlpha(kWhite, 0.8f));
+    x.cv.fill(rect(W * 0.1f, H * 0.74f, W * 0.9f, H * 0.77f), Rgba{0.55f, 0.8f, 0.95f, 0.8f});
+    return {W / 2, H * 0.6f, W * 0.3f, H * 0.16f};
 }
 
 Place paintWater(Ctx& x) {
@@ -771,7 +795,7 @@ Place paintFood(Ctx& x) {
     Shape heap = ellipse(W / 2, H, W * 0.44f, H - top) & rect(0, 0, W, H);
     x.cv.paint(heap, x.c, 3);
     Rng rng(x.p.name);
-    for (int i = 0; i < 16; ++i) x.cv.fill(circle(rng.range(W * 0.1f, W * 0.9f), rng.range(top, H), 3.5f) & grow(heap, -3), Rgba{0.4f, 0.75f, 0.3f, 1});
+    for (int i = 0; i < 16; ++i) { const auto r = rng.draw({{W * 0.1f, W * 0.9f}, {top, H}}); x.cv.fill(circle(r[0], r[1], 3.5f) & grow(heap, -3), Rgba{0.4f, 0.75f, 0.3f, 1}); }
     return {W / 2, std::min(H * 0.62f, top + (H - top) * 0.4f), W * 0.6f, std::min(H * 0.35f, H - top)};
 }
 
@@ -813,10 +837,11 @@ Place paintTrash(Ctx& x) {
         }
         Shape s = polygon(pts);
         x.cv.paint(s, x.c, 2);
-        for (int i = 0; i < 4; ++i)
-            x.cv.fill(capsule(rng.range(W * 0.2f, W * 0.8f), rng.range(H * 0.2f, H * 0.8f), rng.range(W * 0.2f, W * 0.8f),
-                              rng.range(H * 0.2f, H * 0.8f), 1.2f) & s,
+        for (int i = 0; i < 4; ++i) {
+            const auto r = rng.draw({{W * 0.2f, W * 0.8f}, {H * 0.2f, H * 0.8f}, {W * 0.2f, W * 0.8f}, {H * 0.2f, H * 0.8f}});
+            x.cv.fill(capsule(r[0], r[1], r[2], r[3], 1.2f) & s,
                       shade(x.c, 0.7f));
+        }
     } else if (kind == "banana") {
         Shape s = (ellipse(W / 2, H * 0.02f, W * 0.47f, H * 0.92f) - ellipse(W / 2, -H * 0.2f, W * 0.44f, H * 0.88f)) & rect(0, 0, W, H);
         x.cv.paint(s, x.c, 3);
@@ -844,9 +869,9 @@ Place paintDust(Ctx& x) {
     float W = x.W, H = x.H;
     Rng rng(x.p.name);
     Shape s = ellipse(W / 2, H / 2, W * 0.4f, H * 0.34f);
-    for (int i = 0; i < 7; ++i) s = s | ellipse(rng.range(W * 0.2f, W * 0.8f), rng.range(H * 0.3f, H * 0.7f), rng.range(W * 0.08f, W * 0.16f), rng.range(H * 0.15f, H * 0.28f));
+    for (int i = 0; i < 7; ++i) { const auto r = rng.draw({{W * 0.2f, W * 0.8f}, {H * 0.3f, H * 0.7f}, {W * 0.08f, W * 0.16f}, {H * 0.15f, H * 0.28f}}); s = s | ellipse(r[0], r[1], r[2], r[3]); }
     x.cv.fill(s, x.c);
-    for (int i = 0; i < 25; ++i) x.cv.fill(circle(rng.range(W * 0.15f, W * 0.85f), rng.range(H * 0.2f, H * 0.8f), rng.range(2, 5)) & s, shade(x.c, 0.6f));
+    for (int i = 0; i < 25; ++i) { const auto r = rng.draw({{W * 0.15f, W * 0.85f}, {H * 0.2f, H * 0.8f}, {2, 5}}); x.cv.fill(circle(r[0], r[1], r[2]) & s, shade(x.c, 0.6f)); }
     return {W / 2, H / 2, W * 0.4f, H * 0.3f};
 }
 
@@ -905,7 +930,7 @@ Place paintSheet(Ctx& x) {
                 for (float gx = 40; gx < W; gx += 60) x.cv.fill(circle(gx, gy, 10), deco);
             break;
         case 3:
-            for (int i = 0; i < 30; ++i) x.cv.fill(star(rng.range(30, W - 30), rng.range(30, H - 30), 16, 7, 5), deco);
+            for (int i = 0; i < 30; ++i) { const auto r = rng.draw({{30, W - 30}, {30, H - 30}}); x.cv.fill(star(r[0], r[1], 16, 7, 5), deco); }
             break;
         case 4:
             for (float gy = 8; gy < H; gy += 80)
@@ -916,7 +941,7 @@ Place paintSheet(Ctx& x) {
             break;
     }
     x.cv.paint(rect(W * 0.28f, 14, W * 0.72f, H * 0.16f, 24), kWhite, 3);
-    return {W / 2, H * 0.92f, W * 0.5f, H * 0.07f};
+    return {W * 0.86f, H * 0.9f, W * 0.22f, H * 0.07f};
 }
 
 Place paintParticle(Ctx& x) {
@@ -1000,17 +1025,19 @@ const std::vector<std::string>& pictureShapes() {
     return names;
 }
 
-bool parsePicture(const Entry& e, PictureSpec& out, std::string& error) {
+bool parsePicture(const Entry& e, PictureLine& out, std::string& error) {
     out.name = e.name;
     const auto& f = e.fields;
-    auto x = f[0].find('x');
+    char* mid = nullptr;
     char* end = nullptr;
-    out.w = x == std::string::npos ? 0 : static_cast<int>(std::strtol(f[0].c_str(), &end, 10));
-    out.h = x == std::string::npos ? 0 : static_cast<int>(std::strtol(f[0].c_str() + x + 1, &end, 10));
-    if (out.w < 1 || out.h < 1 || out.w > 4096 || out.h > 4096 || *end != '\0') {
+    long w = std::strtol(f[0].c_str(), &mid, 10);
+    long h = *mid == 'x' ? std::strtol(mid + 1, &end, 10) : 0;
+    if (w < 1 || h < 1 || w > 4096 || h > 4096 || !end || *end != '\0' || !std::isdigit(static_cast<unsigned char>(mid[1]))) {
         error = "size \"" + f[0] + "\" is not WxH";
         return false;
     }
+    out.w = static_cast<int>(w);
+    out.h = static_cast<int>(h);
     out.shape = f[1];
     if (!painters().count(out.shape)) {
         error = "unknown shape \"" + out.shape + "\"";
@@ -1024,20 +1051,20 @@ bool parsePicture(const Entry& e, PictureSpec& out, std::string& error) {
     return parseOptions(f, 4, out.opt, error);
 }
 
-Canvas drawPicture(const PictureSpec& spec, const Font& font) {
-    Canvas cv(spec.w, spec.h);
-    Ctx x{cv, spec, font, static_cast<float>(spec.w), static_cast<float>(spec.h), spec.colour,
-          static_cast<int>(spec.opt.number("v", 1))};
-    Place at = painters().at(spec.shape)(x);
+Canvas drawPicture(const PictureLine& pic, const Font& font) {
+    Canvas cv(pic.w, pic.h);
+    Ctx x{cv, pic, font, static_cast<float>(pic.w), static_cast<float>(pic.h), pic.colour,
+          static_cast<int>(pic.opt.number("v", 1))};
+    Place at = painters().at(pic.shape)(x);
     // "label=top|bottom|<fraction of the height>" moves the label up or down.
-    std::string where = spec.opt.text("label");
+    std::string where = pic.opt.text("label");
     if (where == "top") at.cy = x.H * 0.2f;
     else if (where == "bottom") at.cy = x.H * 0.8f;
-    else if (!where.empty()) at.cy = x.H * static_cast<float>(spec.opt.number("label", 0.5));
-    float maxPx = static_cast<float>(spec.opt.number("labelpx", std::max(10.0, std::min(48.0, at.h / 1.15))));
-    bool light = spec.colour.a < 0.5f || luminance(spec.colour) > 0.55f;
-    if (spec.opt.has("ink")) light = spec.opt.text("ink") == "dark";
-    cv.label(font, spec.label, at.cx, at.cy, at.w, at.h, maxPx, light ? kInk : kWhite,
+    else if (!where.empty()) at.cy = x.H * static_cast<float>(pic.opt.number("label", 0.5));
+    float maxPx = static_cast<float>(pic.opt.number("labelpx", std::max(10.0, std::min(48.0, at.h / 1.15))));
+    bool light = pic.colour.a < 0.5f || luminance(pic.colour) > 0.55f;
+    if (pic.opt.has("ink")) light = pic.opt.text("ink") == "dark";
+    cv.label(font, pic.label, at.cx, at.cy, at.w, at.h, maxPx, light ? kInk : kWhite,
              light ? withAlpha(kWhite, 0.85f) : withAlpha(Rgba{0.1f, 0.1f, 0.12f, 1}, 0.8f));
     return cv;
 }

@@ -11,7 +11,7 @@
 namespace assetgen {
 
 // A picture line: "picture <name> <W>x<H> <shape> <#colour> <label or -> [key=value ...]".
-struct PictureSpec {
+struct PictureLine {
     std::string name;
     int w = 0, h = 0;
     std::string shape;
@@ -21,10 +21,10 @@ struct PictureSpec {
 };
 
 // Reads a picture line; false with `error` set when a column is malformed or the shape unknown.
-bool parsePicture(const Entry& e, PictureSpec& out, std::string& error);
+bool parsePicture(const Entry& e, PictureLine& out, std::string& error);
 
 // Draws the picture.
-Canvas drawPicture(const PictureSpec& spec, const Font& font);
+Canvas drawPicture(const PictureLine& pic, const Font& font);
 
 // PNG file bytes of a drawn picture.
 std::vector<uint8_t> encodePng(const Canvas& canvas);

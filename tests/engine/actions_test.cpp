@@ -180,3 +180,16 @@ TEST_F(ActionsTest, DestroyedNodesTakeTheirActionsAndTimersWithThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActionsTest, OverlappingMovesByAddUp) {
+    Sprite* s = sprite();
+    s->runAction(MoveBy::create(1.0f, {100, 0}));
+    frames(31);  // halfway
+    s->runAction(EaseBackOut::create(MoveBy::create(1.0f, {-100, 0})));
+    frames(120);
+    EXPECT_NEAR(s->getPositionX(), 0, 1e-3);
+}
+
+}  // namespace
