@@ -95,6 +95,20 @@ void Layer::setKeypadEnabled(bool on) {
     }
 }
 
+void Layer::setTouchEnabled(bool on) {
+    auto& events = Director::get()->events();
+    if (on && !m_touch) {
+        m_touch = TouchListener::create();
+        m_touch->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+        m_touch->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+        m_touch->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+        events.addTouchListener(m_touch, this);
+    } else if (!on && m_touch) {
+        events.removeListener(m_touch);
+        m_touch = nullptr;
+    }
+}
+
 LayerColor* LayerColor::create(Color4B color) {
     Size s = Director::get()->getWinSize();
     return create(color, s.width, s.height);

@@ -46,12 +46,21 @@ public:
     bool isKeypadEnabled() const { return m_keypad != nullptr; }
     virtual void onKeyPressed(KeyCode code, Event* event) {}
     virtual void onKeyReleased(KeyCode code, Event* event) {}
+    // Attaches a one-touch-at-a-time listener with the layer's scene-graph priority, not swallowing,
+    // that routes a touch's beginning, moves and end to the three handlers below.
+    void setTouchEnabled(bool on);
+    bool isTouchEnabled() const { return m_touch != nullptr; }
+    // True claims the touch, so its moves and its end follow.
+    virtual bool onTouchBegan(Touch* touch, Event* event) { return false; }
+    virtual void onTouchMoved(Touch* touch, Event* event) {}
+    virtual void onTouchEnded(Touch* touch, Event* event) {}
 
 public:
     Layer();
 
 protected:
     KeyListener* m_keypad = nullptr;  // owned by the dispatcher
+    TouchListener* m_touch = nullptr;  // owned by the dispatcher
 };
 
 // A layer filled with one colour (alpha included).
@@ -67,6 +76,13 @@ public:
 class Scene : public Node {
 public:
     static Scene* create();
+    // A new scene holding one new layer made by L::create() (an empty scene when that fails).
+    template <class L>
+    static Scene* createWith() {
+        Scene* scene = create();
+        if (L* layer = L::create()) scene->addChild(layer);
+        return scene;
+    }
     bool init() override;
 public:
     Scene();

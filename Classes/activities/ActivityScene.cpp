@@ -91,11 +91,7 @@ bool ActivityScene::initActivity() {
 
     if (eng::Node* hint = firstHintTool()) tool_effect(hint);
 
-    auto* listener = eng::TouchListener::create();
-    listener->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
-    listener->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
-    listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
-    eng::Director::get()->events().addTouchListener(listener, this);
+    setTouchEnabled(true);
 
     setKeypadEnabled(true);
     return true;

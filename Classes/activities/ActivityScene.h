@@ -65,9 +65,9 @@ public:
     void completion_step();
 
     // Touch handlers; a touch that begins is always claimed, so every touch is followed to its end.
-    virtual bool onTouchBegan(eng::Touch* touch, eng::Event* event);
-    virtual void onTouchMoved(eng::Touch* touch, eng::Event* event);
-    virtual void onTouchEnded(eng::Touch* touch, eng::Event* event);
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     // The back key leaves for the level's back-key target with a 0.3 s fade.
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 

@@ -36,11 +36,7 @@ eng::Vec2 Level_1_Bath_view::foamSpot(int i) {
     return kFoamSpots[i - 1];
 }
 
-eng::Scene* Level_1_Bath_view::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (auto* layer = create()) scene->addChild(layer);
-    return scene;
-}
+eng::Scene* Level_1_Bath_view::createScene() { return eng::Scene::createWith<Level_1_Bath_view>(); }
 
 Level_1_Bath_view* Level_1_Bath_view::create() {
     return eng::makeAutoreleased<Level_1_Bath_view>();

@@ -1,10 +1,6 @@
 #include "screens/Description_Screen.h"
 
-eng::Scene* Description_Screen::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (Description_Screen* layer = Description_Screen::create()) scene->addChild(layer);
-    return scene;
-}
+eng::Scene* Description_Screen::createScene() { return eng::Scene::createWith<Description_Screen>(); }
 
 Description_Screen* Description_Screen::create() {
     return eng::makeAutoreleased<Description_Screen>();

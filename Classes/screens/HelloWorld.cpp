@@ -2,11 +2,7 @@
 
 #include "app/AdmobHelper.h"
 
-eng::Scene* HelloWorld::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (auto* layer = create()) scene->addChild(layer);
-    return scene;
-}
+eng::Scene* HelloWorld::createScene() { return eng::Scene::createWith<HelloWorld>(); }
 
 HelloWorld* HelloWorld::create() {
     return eng::makeAutoreleased<HelloWorld>();
@@ -23,10 +19,7 @@ bool HelloWorld::init() {
     background->setScale(sx, sy);
     addChild(background);
 
-    auto* listener = eng::TouchListener::create();
-    listener->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
-    listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
-    director->events().addTouchListener(listener, this);
+    setTouchEnabled(true);
 
     scheduleOnce([this](float dt) { set_keypad_enable(dt); }, 1.0f);
     auto* keys = eng::KeyListener::create();

@@ -15,8 +15,8 @@ public:
     // Lets released keys reach the key handler; the float is not used.
     void set_keypad_enable(float dt);
 
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event);
-    void onTouchEnded(eng::Touch* touch, eng::Event* event);
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     // The back key asks the host for its exit dialog.
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 

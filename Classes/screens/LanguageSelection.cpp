@@ -15,21 +15,9 @@ constexpr float kGridY[11] = {650, 650, 650, 510, 510, 510, 340, 340, 340, 180, 
 
 }  // namespace
 
-eng::Scene* LanguageSelection::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (LanguageSelection* layer = LanguageSelection::create()) scene->addChild(layer);
-    return scene;
-}
+eng::Scene* LanguageSelection::createScene() { return eng::Scene::createWith<LanguageSelection>(); }
 
-LanguageSelection* LanguageSelection::create() {
-    auto* layer = new LanguageSelection();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+LanguageSelection* LanguageSelection::create() { return eng::makeAutoreleased<LanguageSelection>(); }
 
 bool LanguageSelection::init() {
     if (!eng::Layer::init()) return false;

@@ -26,11 +26,7 @@ eng::Vec2 Level_Screen::tileSpot(int n) {
     return kTileSpots[n - 1];
 }
 
-eng::Scene* Level_Screen::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (auto* layer = create()) scene->addChild(layer);
-    return scene;
-}
+eng::Scene* Level_Screen::createScene() { return eng::Scene::createWith<Level_Screen>(); }
 
 Level_Screen* Level_Screen::create() {
     return eng::makeAutoreleased<Level_Screen>();
@@ -81,11 +77,7 @@ bool Level_Screen::init() {
 
     schedule([this](float dt) { lockopen(dt); }, "lockopen");
 
-    auto* listener = eng::TouchListener::create();
-    listener->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
-    listener->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
-    listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
-    eng::Director::get()->events().addTouchListener(listener, this);
+    setTouchEnabled(true);
     setKeypadEnabled(true);
     return true;
 }

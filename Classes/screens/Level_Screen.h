@@ -26,9 +26,9 @@ public:
     void home_clicked(eng::Ref* sender);
 
     // A touch that begins on an open tile picks it; always claimed.
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event);
-    void onTouchMoved(eng::Touch* touch, eng::Event* event);
-    void onTouchEnded(eng::Touch* touch, eng::Event* event);
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     // The back key fades to the main screen.
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 

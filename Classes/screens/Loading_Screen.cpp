@@ -8,21 +8,9 @@
 
 using eng::Director;
 
-eng::Scene* Loading_Screen::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (Loading_Screen* layer = Loading_Screen::create()) scene->addChild(layer);
-    return scene;
-}
+eng::Scene* Loading_Screen::createScene() { return eng::Scene::createWith<Loading_Screen>(); }
 
-Loading_Screen* Loading_Screen::create() {
-    auto* layer = new Loading_Screen();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+Loading_Screen* Loading_Screen::create() { return eng::makeAutoreleased<Loading_Screen>(); }
 
 bool Loading_Screen::init() {
     if (!eng::Layer::init()) return false;
@@ -49,11 +37,7 @@ bool Loading_Screen::init() {
     scheduleOnce([this](float dt) { Replace_scene(dt); }, 3.5f);
     scheduleOnce([this](float dt) { Sound(dt); }, 3.0f);
 
-    auto* touches = eng::TouchListener::create();
-    touches->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
-    touches->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
-    touches->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
-    director->events().addTouchListener(touches, this);
+    setTouchEnabled(true);
 
     setKeypadEnabled(true);
     auto* keysListener = eng::KeyListener::create();

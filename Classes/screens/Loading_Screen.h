@@ -18,9 +18,9 @@ public:
     void Replace_scene(float dt);
 
     // Touch handlers: nothing on this screen reacts; the end of a touch is only logged.
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event);
-    void onTouchMoved(eng::Touch* touch, eng::Event* event);
-    void onTouchEnded(eng::Touch* touch, eng::Event* event);
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     // The back key asks the host for its exit dialog.
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 

@@ -22,21 +22,9 @@ std::string titlePicture(int n) {
 
 }  // namespace
 
-eng::Scene* Main_Screen::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (Main_Screen* layer = Main_Screen::create()) scene->addChild(layer);
-    return scene;
-}
+eng::Scene* Main_Screen::createScene() { return eng::Scene::createWith<Main_Screen>(); }
 
-Main_Screen* Main_Screen::create() {
-    auto* layer = new Main_Screen();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+Main_Screen* Main_Screen::create() { return eng::makeAutoreleased<Main_Screen>(); }
 
 int Main_Screen::titleNumber(int storedLanguage, const std::string& deviceLanguage) {
     if (storedLanguage >= 1 && storedLanguage <= 11) return storedLanguage;
@@ -127,12 +115,7 @@ bool Main_Screen::init() {
 
     AdmobHelper::SHOW_CHARTBOOST_FULLSCREEN();
 
-    auto* touches = eng::TouchListener::create();
-    touches->setSwallowTouches(false);
-    touches->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
-    touches->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
-    touches->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
-    director->events().addTouchListener(touches, this);
+    setTouchEnabled(true);
 
     scheduleOnce([this](float dt) { set_keypad_enable(dt); }, 1.0f);
 

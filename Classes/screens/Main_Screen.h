@@ -33,9 +33,9 @@ public:
     void set_keypad_enable(float dt);
 
     // Touch handlers: a touch that begins goes to play, title, video or story, first hit wins.
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event);
-    void onTouchMoved(eng::Touch* touch, eng::Event* event);
-    void onTouchEnded(eng::Touch* touch, eng::Event* event);
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     // The back key asks the host for its exit dialog.
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 

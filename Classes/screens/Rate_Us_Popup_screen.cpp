@@ -4,11 +4,7 @@
 #include "app/GameState.h"
 #include "screens/HelloWorld.h"
 
-eng::Scene* Rate_Us_Popup_screen::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (auto* layer = create()) scene->addChild(layer);
-    return scene;
-}
+eng::Scene* Rate_Us_Popup_screen::createScene() { return eng::Scene::createWith<Rate_Us_Popup_screen>(); }
 
 Rate_Us_Popup_screen* Rate_Us_Popup_screen::create() {
     return eng::makeAutoreleased<Rate_Us_Popup_screen>();
@@ -64,11 +60,7 @@ bool Rate_Us_Popup_screen::init() {
     cancel_menu->setScale(fx, fy);
     addChild(cancel_menu, 0);
 
-    auto* listener = eng::TouchListener::create();
-    listener->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
-    listener->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
-    listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
-    director->events().addTouchListener(listener, this);
+    setTouchEnabled(true);
 
     setKeypadEnabled(true);
     auto* keys = eng::KeyListener::create();

@@ -20,9 +20,9 @@ public:
     // The backdrop: takes the taps that miss the two buttons and does nothing.
     void Button_TouchMethod(eng::Ref* sender);
 
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event);
-    void onTouchMoved(eng::Touch* touch, eng::Event* event);
-    void onTouchEnded(eng::Touch* touch, eng::Event* event);
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     // The back key leads to the leftover splash.
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 
