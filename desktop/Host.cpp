@@ -13,7 +13,8 @@ bool DesktopHost::knows(const std::string& method) {
     return false;
 }
 
-bool DesktopHost::callStatic(const std::string& classPath, const std::string& method, const std::string& signature) {
+bool DesktopHost::callStatic(const std::string& classPath, const std::string& method,
+                             const std::string& signature) {
     if (!knows(method)) return false;
     eng::log("host: %s", method.c_str());
     if (method != "extiDialog" || !m_window) return true;
@@ -22,7 +23,7 @@ bool DesktopHost::callStatic(const std::string& classPath, const std::string& me
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
     };
     SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, m_window, "Vexlomir", "Leave the game?",
-                           SDL_arraysize(buttons), buttons, nullptr};
+                           SDL_arraysize(buttons),     buttons,  nullptr};
     int chosen = 0;
     if (SDL_ShowMessageBox(&box, &chosen) != 0) {
         eng::log("host: the exit dialog could not be shown (%s)", SDL_GetError());

@@ -17,7 +17,8 @@ class DesktopHost : public eng::HostBridge {
 public:
     // `window` null: headless, calls are only logged. `quit` runs when the player chose to leave.
     DesktopHost(SDL_Window* window, std::function<void()> quit) : m_window(window), m_quit(std::move(quit)) {}
-    bool callStatic(const std::string& classPath, const std::string& method, const std::string& signature) override;
+    bool callStatic(const std::string& classPath, const std::string& method,
+                    const std::string& signature) override;
     // The window the exit dialog belongs to, once there is one.
     void setWindow(SDL_Window* window) { m_window = window; }
     // Whether the desktop answers `method`.

@@ -79,7 +79,8 @@ std::string usage() {
            "  --data DIR        folder of the settings store (default: $XDG_DATA_HOME/vexlomir)\n"
            "  --lang CODE       device language, a two-letter code (default: from the locale)\n"
            "  --seed N          seed of the random source\n"
-           "  --headless        no window and no sound; simulated time at 60 frames a second (needs --script)\n"
+           "  --headless        no window and no sound; simulated time at 60 frames a second (needs "
+           "--script)\n"
            "  --script FILE     replay a script\n"
            "  --shots DIR       where screenshots go (default: the current folder)\n"
            "  --check-assets    list every asset the game names that the asset folders lack\n"
@@ -155,7 +156,8 @@ bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, co
         error = "--headless needs --script";
         return false;
     }
-    if (out.assetFolders.empty() && !defaults.assetFolder.empty()) out.assetFolders.push_back(defaults.assetFolder);
+    if (out.assetFolders.empty() && !defaults.assetFolder.empty())
+        out.assetFolders.push_back(defaults.assetFolder);
     if (!langGiven) out.language = languageFromEnv(env);
     if (!dataGiven) {
         out.dataFolder = dataFolderFromEnv(env, defaults.home);

@@ -32,11 +32,21 @@ bool ScriptPlayer::fire(const ScriptCommand& c, const ScriptEvent& e) {
         return view ? view->designToFrame(p) : p;
     };
     switch (e.kind) {
-        case K::Down: m_director.queueTouchDown(pixel()); return true;
-        case K::Move: m_director.queueTouchMove(pixel()); return true;
-        case K::Up: m_director.queueTouchUp(pixel()); return true;
-        case K::KeyDown: m_director.queueKey(eng::KeyCode::Back, true); return true;
-        case K::KeyUp: m_director.queueKey(eng::KeyCode::Back, false); return true;
+        case K::Down:
+            m_director.queueTouchDown(pixel());
+            return true;
+        case K::Move:
+            m_director.queueTouchMove(pixel());
+            return true;
+        case K::Up:
+            m_director.queueTouchUp(pixel());
+            return true;
+        case K::KeyDown:
+            m_director.queueKey(eng::KeyCode::Back, true);
+            return true;
+        case K::KeyUp:
+            m_director.queueKey(eng::KeyCode::Back, false);
+            return true;
         case K::Background:
             if (m_hooks.background) m_hooks.background();
             return true;
@@ -53,7 +63,8 @@ bool ScriptPlayer::fire(const ScriptCommand& c, const ScriptEvent& e) {
         case K::ExpectScene: {
             std::string now = screenClass(m_director);
             if (now == c.word) return true;
-            return fail(c, "the screen is " + (now.empty() ? std::string("(none)") : now) + ", not " + c.word);
+            return fail(c,
+                        "the screen is " + (now.empty() ? std::string("(none)") : now) + ", not " + c.word);
         }
         case K::ExpectKey: {
             int v = m_director.settings().getInt(c.word);
@@ -84,7 +95,8 @@ ScriptPlayer::Status ScriptPlayer::beforeFrame() {
         ++m_next;
     }
     // The frame about to run is the one that passes after the command.
-    if (m_next == m_timeline.events.size() && m_elapsed + kTimeSlack >= m_timeline.duration) m_finishing = true;
+    if (m_next == m_timeline.events.size() && m_elapsed + kTimeSlack >= m_timeline.duration)
+        m_finishing = true;
     return Status::Running;
 }
 

@@ -25,12 +25,20 @@ bool allOf(const std::string& s, bool (*ok)(char)) {
     return true;
 }
 
-bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool isAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 // Shot names become file names: no dots, no slashes.
-bool shotChar(char c) { return isAlnum(c) || c == '_' || c == '-'; }
+bool shotChar(char c) {
+    return isAlnum(c) || c == '_' || c == '-';
+}
 // Settings keys are written to a line-based file: no spaces, no '='.
-bool keyChar(char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; }
-bool classChar(char c) { return isAlnum(c) || c == '_' || c == ':'; }
+bool keyChar(char c) {
+    return isAlnum(c) || c == '_' || c == '-' || c == '.';
+}
+bool classChar(char c) {
+    return isAlnum(c) || c == '_' || c == ':';
+}
 
 bool parseInteger(const std::string& token, long long lo, long long hi, long long& out) {
     size_t i = (token.size() > 1 && (token[0] == '-' || token[0] == '+')) ? 1 : 0;
@@ -101,7 +109,8 @@ std::string parseArgs(const std::vector<std::string>& w, ScriptCommand& c) {
         c.seconds = 0.5;
         if (n >= 5) {
             long long moves = 0;
-            if (!parseInteger(w[5], 1, 100000, moves)) return "\"" + w[5] + "\" is not a move count (1 to 100000)";
+            if (!parseInteger(w[5], 1, 100000, moves))
+                return "\"" + w[5] + "\" is not a move count (1 to 100000)";
             c.moves = static_cast<int>(moves);
         }
         if (n == 6) return seconds(6);
@@ -174,19 +183,28 @@ Timeline timelineOf(const ScriptCommand& c) {
         t.events.push_back({kind, time, afterFrame, x, y});
     };
     switch (c.op) {
-        case Op::Wait: t.duration = c.seconds; break;
+        case Op::Wait:
+            t.duration = c.seconds;
+            break;
         case Op::Tap:
             add(K::Down, 0, false, c.xs[0], c.ys[0]);
             add(K::Up, 0, true, c.xs[0], c.ys[0]);
             break;
-        case Op::Down: add(K::Down, 0, false, c.xs[0], c.ys[0]); break;
-        case Op::Move: add(K::Move, 0, false, c.xs[0], c.ys[0]); break;
-        case Op::Up: add(K::Up, 0, false, c.xs[0], c.ys[0]); break;
+        case Op::Down:
+            add(K::Down, 0, false, c.xs[0], c.ys[0]);
+            break;
+        case Op::Move:
+            add(K::Move, 0, false, c.xs[0], c.ys[0]);
+            break;
+        case Op::Up:
+            add(K::Up, 0, false, c.xs[0], c.ys[0]);
+            break;
         case Op::Drag:
             add(K::Down, 0, false, c.xs[0], c.ys[0]);
             for (int k = 1; k <= c.moves; ++k) {
                 double f = static_cast<double>(k) / c.moves;
-                add(K::Move, c.seconds * f, true, c.xs[0] + (c.xs[1] - c.xs[0]) * f, c.ys[0] + (c.ys[1] - c.ys[0]) * f);
+                add(K::Move, c.seconds * f, true, c.xs[0] + (c.xs[1] - c.xs[0]) * f,
+                    c.ys[0] + (c.ys[1] - c.ys[0]) * f);
             }
             add(K::Up, c.seconds, true, c.xs[1], c.ys[1]);
             t.duration = c.seconds;
@@ -195,7 +213,8 @@ Timeline timelineOf(const ScriptCommand& c) {
             size_t n = c.xs.size();
             add(K::Down, 0, false, c.xs[0], c.ys[0]);
             for (size_t i = 1; i < n; ++i)
-                add(K::Move, c.seconds * static_cast<double>(i) / static_cast<double>(n - 1), true, c.xs[i], c.ys[i]);
+                add(K::Move, c.seconds * static_cast<double>(i) / static_cast<double>(n - 1), true, c.xs[i],
+                    c.ys[i]);
             add(K::Up, c.seconds, true, c.xs[n - 1], c.ys[n - 1]);
             t.duration = c.seconds;
             break;
@@ -204,12 +223,24 @@ Timeline timelineOf(const ScriptCommand& c) {
             add(K::KeyDown, 0, false);
             add(K::KeyUp, 0, true);
             break;
-        case Op::Background: add(K::Background, 0, false); break;
-        case Op::Foreground: add(K::Foreground, 0, false); break;
-        case Op::SetKey: add(K::SetKey, 0, false); break;
-        case Op::Shot: add(K::Shot, 0, false); break;
-        case Op::ExpectScene: add(K::ExpectScene, 0, false); break;
-        case Op::ExpectKey: add(K::ExpectKey, 0, false); break;
+        case Op::Background:
+            add(K::Background, 0, false);
+            break;
+        case Op::Foreground:
+            add(K::Foreground, 0, false);
+            break;
+        case Op::SetKey:
+            add(K::SetKey, 0, false);
+            break;
+        case Op::Shot:
+            add(K::Shot, 0, false);
+            break;
+        case Op::ExpectScene:
+            add(K::ExpectScene, 0, false);
+            break;
+        case Op::ExpectKey:
+            add(K::ExpectKey, 0, false);
+            break;
     }
     return t;
 }

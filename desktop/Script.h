@@ -8,8 +8,22 @@ namespace desktop {
 
 // One script command. Coordinates are window coordinates (design points, origin bottom left).
 struct ScriptCommand {
-    enum class Op { Wait, Tap, Down, Move, Up, Drag, Path, Back, Background, Foreground, SetKey, Shot,
-                    ExpectScene, ExpectKey };
+    enum class Op {
+        Wait,
+        Tap,
+        Down,
+        Move,
+        Up,
+        Drag,
+        Path,
+        Back,
+        Background,
+        Foreground,
+        SetKey,
+        Shot,
+        ExpectScene,
+        ExpectKey
+    };
     Op op = Op::Wait;
     // Seconds for wait, drag and path.
     double seconds = 0;
@@ -40,8 +54,19 @@ bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, Scr
 
 // One step of a command as it plays: what happens, when, and at which point.
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, KeyDown, KeyUp, Background, Foreground, SetKey, Shot, ExpectScene,
-                      ExpectKey };
+    enum class Kind {
+        Down,
+        Move,
+        Up,
+        KeyDown,
+        KeyUp,
+        Background,
+        Foreground,
+        SetKey,
+        Shot,
+        ExpectScene,
+        ExpectKey
+    };
     Kind kind = Kind::Down;
     // Seconds after the command began; the event waits for it.
     double time = 0;

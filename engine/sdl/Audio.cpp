@@ -12,7 +12,9 @@ namespace eng::sdl {
 
 namespace {
 constexpr int kChannels = 32;
-int mixerVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+int mixerVolume(float v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
 }  // namespace
 
 MixerAudio::MixerAudio(const FileLookup& files, bool silent) : m_files(files) {
@@ -74,7 +76,8 @@ void MixerAudio::playMusic(const std::string& file, bool loop) {
         return;
     }
     Mix_VolumeMusic(mixerVolume(m_musicVolume));
-    if (Mix_PlayMusic(m_music, loop ? -1 : 1) != 0) log("music \"%s\" did not start (%s)", file.c_str(), Mix_GetError());
+    if (Mix_PlayMusic(m_music, loop ? -1 : 1) != 0)
+        log("music \"%s\" did not start (%s)", file.c_str(), Mix_GetError());
 }
 
 void MixerAudio::stopMusic() {

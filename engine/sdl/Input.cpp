@@ -8,12 +8,19 @@
 namespace eng::sdl {
 
 namespace {
-bool isBackKey(SDL_Keycode k) { return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK; }
+bool isBackKey(SDL_Keycode k) {
+    return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK;
+}
 }  // namespace
 
-void InputTranslator::release(Director& director) {
-    if (m_pointer != Pointer::None) director.queueTouchUp(m_last);
+void InputTranslator::suspend() {
+    if (m_pointer != Pointer::None) m_owedUp = true;
     m_pointer = Pointer::None;
+}
+
+void InputTranslator::resume(Director& director) {
+    if (m_owedUp) director.queueTouchUp(m_last);
+    m_owedUp = false;
 }
 
 InputTranslator::Signal InputTranslator::handle(const SDL_Event& e, Director& director, const Video& video) {

@@ -22,8 +22,11 @@ public:
 
     // Handles one event; pointer positions are mapped from the window to frame pixels.
     Signal handle(const SDL_Event& event, Director& director, const Video& video);
-    // Lifts a pointer that is still down (the app went to the background with a finger on the glass).
-    void release(Director& director);
+    // Forgets a pointer that is still down as the app goes to the background; its lift is owed to
+    // the game and queued by resume(), since a stopped frame loop drops input.
+    void suspend();
+    // Queues the lift of a pointer that suspend() forgot.
+    void resume(Director& director);
     // True while the mouse button or a finger is down.
     bool pointerDown() const { return m_pointer != Pointer::None; }
 
@@ -32,6 +35,7 @@ private:
     Pointer m_pointer = Pointer::None;
     long long m_finger = 0;
     Vec2 m_last;
+    bool m_owedUp = false;
 };
 
 }  // namespace eng::sdl

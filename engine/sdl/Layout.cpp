@@ -12,7 +12,8 @@ Letterbox Letterbox::fit(Size frame, Size output) {
     b.frame = frame;
     if (frame.width <= 0 || frame.height <= 0 || output.width <= 0 || output.height <= 0) return b;
     b.scale = std::min(output.width / frame.width, output.height / frame.height);
-    b.offset = {(output.width - frame.width * b.scale) * 0.5f, (output.height - frame.height * b.scale) * 0.5f};
+    b.offset = {(output.width - frame.width * b.scale) * 0.5f,
+                (output.height - frame.height * b.scale) * 0.5f};
     return b;
 }
 
@@ -90,7 +91,9 @@ std::vector<Vec2> unsweptFan(const Rect& rect, Vec2 center, float progress) {
         return Vec2{c.x + d.x * t, c.y + d.y * t};
     };
     const float from = progress * twoPi;
-    Vec2 corners[4] = {{rect.maxX(), rect.maxY()}, {rect.maxX(), rect.minY()}, {rect.minX(), rect.minY()},
+    Vec2 corners[4] = {{rect.maxX(), rect.maxY()},
+                       {rect.maxX(), rect.minY()},
+                       {rect.minX(), rect.minY()},
                        {rect.minX(), rect.maxY()}};
     std::vector<std::pair<float, Vec2>> inside;
     for (Vec2 k : corners) {

@@ -23,21 +23,44 @@ namespace {
 // Labels not drawn for this many frames give their texture back.
 constexpr uint64_t kLabelKeepDraws = 300;
 
-SDL_Color toColor(Color4B c) { return {c.r, c.g, c.b, c.a}; }
+SDL_Color toColor(Color4B c) {
+    return {c.r, c.g, c.b, c.a};
+}
 
 bool glFactor(uint32_t gl, SDL_BlendFactor& out) {
     switch (gl) {
-        case 0: out = SDL_BLENDFACTOR_ZERO; return true;
-        case 1: out = SDL_BLENDFACTOR_ONE; return true;
-        case 0x300: out = SDL_BLENDFACTOR_SRC_COLOR; return true;
-        case 0x301: out = SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR; return true;
-        case 0x302: out = SDL_BLENDFACTOR_SRC_ALPHA; return true;
-        case 0x303: out = SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA; return true;
-        case 0x304: out = SDL_BLENDFACTOR_DST_ALPHA; return true;
-        case 0x305: out = SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA; return true;
-        case 0x306: out = SDL_BLENDFACTOR_DST_COLOR; return true;
-        case 0x307: out = SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR; return true;
-        default: return false;
+        case 0:
+            out = SDL_BLENDFACTOR_ZERO;
+            return true;
+        case 1:
+            out = SDL_BLENDFACTOR_ONE;
+            return true;
+        case 0x300:
+            out = SDL_BLENDFACTOR_SRC_COLOR;
+            return true;
+        case 0x301:
+            out = SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
+            return true;
+        case 0x302:
+            out = SDL_BLENDFACTOR_SRC_ALPHA;
+            return true;
+        case 0x303:
+            out = SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+            return true;
+        case 0x304:
+            out = SDL_BLENDFACTOR_DST_ALPHA;
+            return true;
+        case 0x305:
+            out = SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
+            return true;
+        case 0x306:
+            out = SDL_BLENDFACTOR_DST_COLOR;
+            return true;
+        case 0x307:
+            out = SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -45,12 +68,18 @@ bool glFactor(uint32_t gl, SDL_BlendFactor& out) {
 bool exactMode(BlendFunc b, SDL_BlendMode& out) {
     constexpr uint32_t kZero = 0, kOne = 1, kSrcColor = 0x300, kSrcAlpha = 0x302, kOneMinusSrcAlpha = 0x303,
                        kDstColor = 0x306;
-    if (b.src == kSrcAlpha && b.dst == kOneMinusSrcAlpha) out = SDL_BLENDMODE_BLEND;
-    else if (b.src == kSrcAlpha && b.dst == kOne) out = SDL_BLENDMODE_ADD;
-    else if (b.src == kOne && b.dst == kZero) out = SDL_BLENDMODE_NONE;
-    else if ((b.src == kDstColor && b.dst == kZero) || (b.src == kZero && b.dst == kSrcColor)) out = SDL_BLENDMODE_MOD;
-    else if (b.src == kDstColor && b.dst == kOneMinusSrcAlpha) out = SDL_BLENDMODE_MUL;
-    else return false;
+    if (b.src == kSrcAlpha && b.dst == kOneMinusSrcAlpha)
+        out = SDL_BLENDMODE_BLEND;
+    else if (b.src == kSrcAlpha && b.dst == kOne)
+        out = SDL_BLENDMODE_ADD;
+    else if (b.src == kOne && b.dst == kZero)
+        out = SDL_BLENDMODE_NONE;
+    else if ((b.src == kDstColor && b.dst == kZero) || (b.src == kZero && b.dst == kSrcColor))
+        out = SDL_BLENDMODE_MOD;
+    else if (b.src == kDstColor && b.dst == kOneMinusSrcAlpha)
+        out = SDL_BLENDMODE_MUL;
+    else
+        return false;
     return true;
 }
 
@@ -62,16 +91,78 @@ SDL_BlendMode closestMode(BlendFunc b) {
     return SDL_BLENDMODE_BLEND;
 }
 
+// SDL's software triangle blitter overflows on large textured triangles (it reads outside the
+// texture and crashes); there, textured triangles are cut until no edge is longer than this.
+constexpr float kSoftwareEdge = 256;
+
+// Splits the longest edge of every triangle longer than `edge` pixels, in place.
+void splitLargeTriangles(std::vector<SDL_Vertex>& verts, std::vector<int>& idx, float edge) {
+    auto len2 = [&](int a, int b) {
+        float dx = verts[size_t(a)].position.x - verts[size_t(b)].position.x;
+        float dy = verts[size_t(a)].position.y - verts[size_t(b)].position.y;
+        return dx * dx + dy * dy;
+    };
+    auto mid = [&](int a, int b) {
+        const SDL_Vertex &p = verts[size_t(a)], &q = verts[size_t(b)];
+        auto avg = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x + y + 1) / 2); };
+        SDL_Vertex m{{(p.position.x + q.position.x) / 2, (p.position.y + q.position.y) / 2},
+                     {avg(p.color.r, q.color.r), avg(p.color.g, q.color.g), avg(p.color.b, q.color.b),
+                      avg(p.color.a, q.color.a)},
+                     {(p.tex_coord.x + q.tex_coord.x) / 2, (p.tex_coord.y + q.tex_coord.y) / 2}};
+        verts.push_back(m);
+        return static_cast<int>(verts.size()) - 1;
+    };
+    const float limit = edge * edge;
+    const size_t before = verts.size();
+    std::vector<int> todo(idx.begin(), idx.end());
+    idx.clear();
+    while (!todo.empty()) {
+        int c = todo.back();
+        todo.pop_back();
+        int b = todo.back();
+        todo.pop_back();
+        int a = todo.back();
+        todo.pop_back();
+        float ab = len2(a, b), bc = len2(b, c), ca = len2(c, a);
+        if (std::max({ab, bc, ca}) <= limit) {
+            idx.insert(idx.end(), {a, b, c});
+        } else if (ab >= bc && ab >= ca) {
+            int m = mid(a, b);
+            todo.insert(todo.end(), {a, m, c, m, b, c});
+        } else if (bc >= ca) {
+            int m = mid(b, c);
+            todo.insert(todo.end(), {a, b, m, a, m, c});
+        } else {
+            int m = mid(c, a);
+            todo.insert(todo.end(), {a, b, m, m, b, c});
+        }
+    }
+    if (verts.size() == before) return;
+    // The software renderer takes two triangles that share an edge for a rectangle when that edge
+    // is axis-aligned, and draws the wrong one; pieces of a cut triangle share no vertices.
+    std::vector<SDL_Vertex> flat;
+    flat.reserve(idx.size());
+    for (int& i : idx) {
+        flat.push_back(verts[size_t(i)]);
+        i = static_cast<int>(flat.size()) - 1;
+    }
+    verts.swap(flat);
+}
+
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, PictureCache& pictures, const std::string& fontPath)
     : m_renderer(renderer), m_pictures(pictures), m_buffers(std::make_unique<Buffers>()) {
+    SDL_RendererInfo info;
+    m_software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (!TTF_WasInit() && TTF_Init() != 0) {
         log("labels: the font library did not start (%s); labels are not drawn", TTF_GetError());
         return;
     }
     m_font = TTF_OpenFont(fontPath.c_str(), 24);
-    if (!m_font) log("labels: font \"%s\" not found (%s); labels are not drawn", fontPath.c_str(), TTF_GetError());
+    if (m_font) TTF_SetFontWrappedAlign(m_font, TTF_WRAPPED_ALIGN_CENTER);
+    if (!m_font)
+        log("labels: font \"%s\" not found (%s); labels are not drawn", fontPath.c_str(), TTF_GetError());
 }
 
 Renderer::~Renderer() {
@@ -120,13 +211,20 @@ Renderer::LabelTexture* Renderer::label(const DrawText& text, int pixelSize) {
     if (!m_font || text.text.empty()) return nullptr;
     LabelTexture& l = m_labels[text.labelId];
     l.lastUsed = m_draws;
-    if (l.texture && l.version == text.version && l.pixelSize == pixelSize) return &l;
+    // A label that grows or shrinks a little (a pulse) keeps its texture, scaled; only a new text or
+    // a size far from the rendered one renders again.
+    bool closeSize = pixelSize * 4 >= l.pixelSize * 3 && pixelSize * 3 <= l.pixelSize * 4;
+    if (l.texture && l.version == text.version && closeSize) return &l;
     if (l.texture) SDL_DestroyTexture(l.texture);
     l = LabelTexture{text.version, pixelSize, nullptr, 0, 0, m_draws};
     ++m_labelRenders;
     TTF_SetFontSize(m_font, pixelSize);
     std::string s(text.text);
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(m_font, s.c_str(), SDL_Color{255, 255, 255, 255});
+    // White text, tinted by the quad's colour when drawn; lines break only where the text does.
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* surface = s.find('\n') == std::string::npos
+                               ? TTF_RenderUTF8_Blended(m_font, s.c_str(), white)
+                               : TTF_RenderUTF8_Blended_Wrapped(m_font, s.c_str(), white, 0);
     if (!surface) return nullptr;  // kept as an empty entry so the same text is not tried every frame
     l.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
     l.width = surface->w;
@@ -144,8 +242,8 @@ int Renderer::blendMode(BlendFunc blend) {
         mode = closestMode(blend);
         if (glFactor(blend.src, src) && glFactor(blend.dst, dst)) {
             // GL applies the same pair to alpha.
-            SDL_BlendMode custom =
-                SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, src, dst, SDL_BLENDOPERATION_ADD);
+            SDL_BlendMode custom = SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, src, dst,
+                                                              SDL_BLENDOPERATION_ADD);
             if (SDL_SetRenderDrawBlendMode(m_renderer, custom) == 0) mode = custom;
         }
     }
@@ -155,7 +253,8 @@ int Renderer::blendMode(BlendFunc blend) {
 
 void Renderer::setClip() {
     SDL_Rect r{static_cast<int>(std::floor(m_clip.origin.x)), static_cast<int>(std::floor(m_clip.origin.y)),
-               static_cast<int>(std::ceil(m_clip.size.width)), static_cast<int>(std::ceil(m_clip.size.height))};
+               static_cast<int>(std::ceil(m_clip.size.width)),
+               static_cast<int>(std::ceil(m_clip.size.height))};
     SDL_RenderSetClipRect(m_renderer, &r);
 }
 
@@ -167,7 +266,7 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
         SDL_Texture* texture = nullptr;
         verts.clear();
         idx.clear();
-        auto addQuad = [&](const Vec2 (&p)[4], const float (&uv)[4][2], SDL_Color color) {
+        auto addQuad = [&](const Vec2(&p)[4], const float(&uv)[4][2], SDL_Color color) {
             int base = static_cast<int>(verts.size());
             for (int k = 0; k < 4; ++k) {
                 Vec2 o = m_map.apply(p[k]);
@@ -192,7 +291,7 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
                 LabelTexture* l = label(t, px);
                 if (!l) continue;
                 texture = l->texture;
-                float k = static_cast<float>(px) / t.fontSize;
+                float k = static_cast<float>(l->pixelSize) / t.fontSize;  // texture pixels per unit
                 float tw = static_cast<float>(l->width) / k, th = static_cast<float>(l->height) / k;
                 Vec2 anchor = q.node->getAnchorPoint();
                 float left = anchor.x * (content.width - tw), bottom = anchor.y * (content.height - th);
@@ -217,6 +316,7 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
         auto mode = static_cast<SDL_BlendMode>(blendMode(head.blend));
         if (texture) {
             SDL_SetTextureBlendMode(texture, mode);
+            if (m_software) splitLargeTriangles(verts, idx, kSoftwareEdge);
         } else {
             SDL_SetRenderDrawBlendMode(m_renderer, mode);
         }
@@ -226,29 +326,31 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
     }
 }
 
-void Renderer::drawRadial(const DrawList& list, const Pass& pass, const View& view) {
+void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     if (!SDL_RenderTargetSupported(m_renderer)) {
-        if (!m_targetsLogged) log("radial wipe: this renderer has no target textures; drawn without the wipe");
+        if (!m_targetsLogged)
+            log("radial wipe: this renderer has no target textures; drawn without the wipe");
         m_targetsLogged = true;
         drawBatches(list, pass.batches);
         return;
     }
     if (!m_target || m_targetW != m_outputW || m_targetH != m_outputH) {
         if (m_target) SDL_DestroyTexture(m_target);
-        m_target = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, m_outputW,
-                                     m_outputH);
+        m_target = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     m_outputW, m_outputH);
         m_targetW = m_outputW;
         m_targetH = m_outputH;
         if (!m_target) {
-            if (!m_targetsLogged) log("radial wipe: no target texture (%s); drawn without the wipe", SDL_GetError());
+            if (!m_targetsLogged)
+                log("radial wipe: no target texture (%s); drawn without the wipe", SDL_GetError());
             m_targetsLogged = true;
             drawBatches(list, pass.batches);
             return;
         }
         // What the target holds is already multiplied by alpha; blend it as such where the renderer can.
         SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
-            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-            SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
         if (SDL_SetTextureBlendMode(m_target, premultiplied) != 0)
             SDL_SetTextureBlendMode(m_target, SDL_BLENDMODE_BLEND);
     }
@@ -261,7 +363,8 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass, const View& vi
     SDL_SetRenderTarget(m_renderer, nullptr);
     setClip();
 
-    std::vector<Vec2> fan = unsweptFan(Rect(0, 0, m_design.width, m_design.height), pass.center, pass.progress);
+    std::vector<Vec2> fan =
+        unsweptFan(Rect(0, 0, m_design.width, m_design.height), pass.center, pass.progress);
     if (fan.size() < 3) return;
     auto& verts = m_buffers->vertices;
     auto& idx = m_buffers->indices;
@@ -269,18 +372,20 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass, const View& vi
     idx.clear();
     for (Vec2 p : fan) {
         Vec2 o = m_map.apply(p);
-        verts.push_back(SDL_Vertex{{o.x, o.y}, {255, 255, 255, 255},
-                                   {o.x / static_cast<float>(m_outputW), o.y / static_cast<float>(m_outputH)}});
+        verts.push_back(
+            SDL_Vertex{{o.x, o.y},
+                       {255, 255, 255, 255},
+                       {o.x / static_cast<float>(m_outputW), o.y / static_cast<float>(m_outputH)}});
     }
     for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) {
         idx.push_back(0);
         idx.push_back(i);
         idx.push_back(i + 1);
     }
+    if (m_software) splitLargeTriangles(verts, idx, kSoftwareEdge);
     SDL_RenderGeometry(m_renderer, m_target, verts.data(), static_cast<int>(verts.size()), idx.data(),
                        static_cast<int>(idx.size()));
     ++m_drawCalls;
-    (void)view;
 }
 
 void Renderer::dropUnusedLabels() {
@@ -297,8 +402,11 @@ void Renderer::dropUnusedLabels() {
 void Renderer::draw(const DrawList& list, const View& view) {
     ++m_draws;
     m_drawCalls = 0;
+    // The whole output, as it is now: SDL's own viewport can lag behind a switch to full screen.
+    SDL_RenderSetViewport(m_renderer, nullptr);
     SDL_GetRendererOutputSize(m_renderer, &m_outputW, &m_outputH);
-    m_box = Letterbox::fit(view.frameSize(), Size(static_cast<float>(m_outputW), static_cast<float>(m_outputH)));
+    m_box =
+        Letterbox::fit(view.frameSize(), Size(static_cast<float>(m_outputW), static_cast<float>(m_outputH)));
     m_map = DesignToOutput::make(view, m_box);
     m_design = view.designSize();
     Vec2 topLeft = m_map.apply({0, m_design.height});
@@ -314,7 +422,7 @@ void Renderer::draw(const DrawList& list, const View& view) {
     planPasses(list, m_passes);
     for (const Pass& pass : m_passes) {
         if (pass.radial) {
-            drawRadial(list, pass, view);
+            drawRadial(list, pass);
         } else {
             drawBatches(list, pass.batches);
         }

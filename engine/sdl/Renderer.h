@@ -55,7 +55,7 @@ private:
     LabelTexture* label(const DrawText& text, int pixelSize);
     int blendMode(BlendFunc blend);
     void drawBatches(const DrawList& list, const std::vector<Batch>& batches);
-    void drawRadial(const DrawList& list, const Pass& pass, const View& view);
+    void drawRadial(const DrawList& list, const Pass& pass);
     void setClip();
     void dropUnusedLabels();
 
@@ -69,6 +69,7 @@ private:
     SDL_Texture* m_target = nullptr;
     int m_targetW = 0, m_targetH = 0;
     bool m_targetsLogged = false;
+    bool m_software = false;
     int m_outputW = 0, m_outputH = 0;
     Letterbox m_box;
     DesignToOutput m_map;

@@ -31,7 +31,8 @@ bool savePng(SDL_Renderer* renderer, const std::string& path) {
         log("screenshot %s: %s", path.c_str(), SDL_GetError());
         return false;
     }
-    bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    bool ok =
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
     if (!ok) log("screenshot %s: could not read the frame (%s)", path.c_str(), SDL_GetError());
     if (ok) {
         // The frame is opaque; what a target texture left in alpha is not part of the picture.
@@ -63,7 +64,8 @@ std::unique_ptr<Video> Video::openWindow(const WindowOptions& options, PictureCa
     float scale = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        scale = std::min({1.0f, usable.w * 0.95f / options.frame.width, usable.h * 0.9f / options.frame.height});
+        scale =
+            std::min({1.0f, usable.w * 0.95f / options.frame.width, usable.h * 0.9f / options.frame.height});
     }
     int w = std::max(1, static_cast<int>(options.frame.width * scale));
     int h = std::max(1, static_cast<int>(options.frame.height * scale));
@@ -95,9 +97,8 @@ std::unique_ptr<Video> Video::openWindow(const WindowOptions& options, PictureCa
 
 std::unique_ptr<Video> Video::openOffscreen(Size frame, PictureCache& pictures, const std::string& font) {
     startImageLibrary();
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(frame.width),
-                                                          static_cast<int>(frame.height), 32,
-                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
+        0, static_cast<int>(frame.width), static_cast<int>(frame.height), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) {
         log("video: no surface of %gx%g (%s)", frame.width, frame.height, SDL_GetError());
         return nullptr;
@@ -123,7 +124,9 @@ Video::~Video() {
     if (m_surface) SDL_FreeSurface(m_surface);
 }
 
-void Video::draw(const DrawList& list, const View& view) { m_renderer->draw(list, view); }
+void Video::draw(const DrawList& list, const View& view) {
+    m_renderer->draw(list, view);
+}
 
 void Video::present() {
     if (m_window) SDL_RenderPresent(m_sdlRenderer);

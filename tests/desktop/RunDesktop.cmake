@@ -1,0 +1,36 @@
+# Runs the desktop program for a test and checks what it left behind.
+#   MODE=script: PROGRAM [WRAPPER...] --script SCRIPT into a fresh WORK folder, then CHECKER on the shots.
+#   MODE=check-assets: PROGRAM --check-assets on an empty folder must list what is missing and exit 1.
+cmake_minimum_required(VERSION 3.22)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/data" "${WORK}/shots" "${WORK}/empty")
+
+if(MODE STREQUAL "check-assets")
+  execute_process(COMMAND "${PROGRAM}" --check-assets --assets "${WORK}/empty"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  message("${out}")
+  if(NOT rc EQUAL 1)
+    message(FATAL_ERROR "--check-assets on an empty folder exited ${rc}, not 1")
+  endif()
+  if(NOT out MATCHES "missing [a-z]+ [^\n]+")
+    message(FATAL_ERROR "--check-assets named nothing missing")
+  endif()
+  return()
+endif()
+
+separate_arguments(wrapper UNIX_COMMAND "${WRAPPER}")
+separate_arguments(extra UNIX_COMMAND "${EXTRA}")
+execute_process(COMMAND ${wrapper} "${PROGRAM}" ${extra} --script "${SCRIPT}" --data "${WORK}/data"
+                        --shots "${WORK}/shots"
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "vexlomir exited ${rc} on ${SCRIPT}")
+endif()
+set(allow)
+foreach(name ${ALLOW_UNIFORM})
+  list(APPEND allow --allow-uniform ${name})
+endforeach()
+execute_process(COMMAND "${CHECKER}" --script "${SCRIPT}" --shots "${WORK}/shots" ${allow} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "screenshots in ${WORK}/shots are not all drawn")
+endif()

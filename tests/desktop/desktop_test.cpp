@@ -1,0 +1,308 @@
+// The desktop program's script parser, script timing, flags and environment defaults.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "desktop/Options.h"
+#include "desktop/Script.h"
+
+using desktop::ScriptCommand;
+using desktop::ScriptEvent;
+
+namespace {
+
+using Op = ScriptCommand::Op;
+
+ScriptCommand parseOne(const std::string& line) {
+    std::vector<ScriptCommand> out;
+    desktop::ScriptError err;
+    EXPECT_TRUE(desktop::parseScript(line, out, err)) << line << ": " << err.message();
+    EXPECT_EQ(out.size(), 1u) << line;
+    return out.empty() ? ScriptCommand{} : out[0];
+}
+
+TEST(ScriptParser, GoodLines) {
+    struct Row {
+        std::string line;
+        Op op;
+        std::vector<double> xs, ys;
+        double seconds;
+        int moves;
+        std::string word;
+        int value;
+    };
+    const Row rows[] = {
+        {"wait 1.5", Op::Wait, {}, {}, 1.5, 20, "", 0},
+        {"wait 0", Op::Wait, {}, {}, 0, 20, "", 0},
+        {"  tap   -12.5 .25  ", Op::Tap, {-12.5}, {0.25}, 0, 20, "", 0},
+        // Coordinates are never clipped to the window.
+        {"down 5000 -300", Op::Down, {5000}, {-300}, 0, 20, "", 0},
+        {"move +1. 2", Op::Move, {1}, {2}, 0, 20, "", 0},
+        {"up 3 4 # lift", Op::Up, {3}, {4}, 0, 20, "", 0},
+        {"drag 1 2 3 4", Op::Drag, {1, 3}, {2, 4}, 0.5, 20, "", 0},
+        {"drag 1 2 3 4 7", Op::Drag, {1, 3}, {2, 4}, 0.5, 7, "", 0},
+        {"drag 1 2 3 4 7 2", Op::Drag, {1, 3}, {2, 4}, 2, 7, "", 0},
+        {"path 2 0 0 10 0 10 10", Op::Path, {0, 10, 10}, {0, 0, 10}, 2, 20, "", 0},
+        {"back", Op::Back, {}, {}, 0, 20, "", 0},
+        {"background", Op::Background, {}, {}, 0, 20, "", 0},
+        {"foreground", Op::Foreground, {}, {}, 0, 20, "", 0},
+        {"set-key level_open -2147483648", Op::SetKey, {}, {}, 0, 20, "level_open", -2147483647 - 1},
+        {"expect-key chack_lock_level 2", Op::ExpectKey, {}, {}, 0, 20, "chack_lock_level", 2},
+        {"shot level-1_done", Op::Shot, {}, {}, 0, 20, "level-1_done", 0},
+        {"expect-scene Level_1_Bath_view", Op::ExpectScene, {}, {}, 0, 20, "Level_1_Bath_view", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        ScriptCommand c = parseOne(r.line);
+        EXPECT_EQ(c.op, r.op);
+        EXPECT_EQ(c.xs, r.xs);
+        EXPECT_EQ(c.ys, r.ys);
+        EXPECT_DOUBLE_EQ(c.seconds, r.seconds);
+        EXPECT_EQ(c.moves, r.moves);
+        EXPECT_EQ(c.word, r.word);
+        EXPECT_EQ(c.value, r.value);
+        EXPECT_EQ(c.line, 1);
+    }
+}
+
+TEST(ScriptParser, MalformedLinesAreRefused) {
+    const char* rows[] = {
+        "jump 1 2",  // unknown command
+        "wait",      // missing argument
+        "wait -1",   // negative duration
+        "wait 1e3",  // exponents are not decimals
+        "wait inf",
+        "wait nan",
+        "wait 0x10",
+        "wait .",
+        "wait 1.2.3",
+        "wait 1,5",
+        "tap 1",      // one coordinate
+        "tap 1 2 3",  // one too many
+        "tap 1 nan",
+        "drag 1 2 3",        // too few
+        "drag 1 2 3 4 0",    // no moves
+        "drag 1 2 3 4 2.5",  // a move count is whole
+        "drag 1 2 3 4 5 -1",
+        "drag 1 2 3 4 5 1 9",
+        "path 1 0 0",    // one point is not a path
+        "path 1 0 0 1",  // odd coordinates
+        "path -1 0 0 1 1",
+        "back now",
+        "set-key level_open",  // no value
+        "set-key level_open 1.5",
+        "set-key level_open 2147483648",
+        "set-key a=b 1",  // would break the store's lines
+        "expect-key k x",
+        "shot",
+        "shot ../escape",  // a shot name becomes a file name
+        "shot a/b",
+        "shot a.png",
+        "expect-scene Main Screen",
+        "expect-scene a-b",
+    };
+    for (const char* line : rows) {
+        std::vector<ScriptCommand> out;
+        desktop::ScriptError err;
+        EXPECT_FALSE(desktop::parseScript(line, out, err)) << line;
+        EXPECT_EQ(err.line, 1) << line;
+        EXPECT_EQ(err.text, line);
+        EXPECT_FALSE(err.reason.empty()) << line;
+    }
+}
+
+TEST(ScriptParser, WholeScriptIsCheckedAndTheBadLineNamed) {
+    const std::string script =
+        "# a demo\r\n"
+        "\n"
+        "wait 1\r\n"
+        "   # indented comment\n"
+        "tap 10 20\n"
+        "tap ten 20\n"
+        "wait 2\n";
+    std::vector<ScriptCommand> out;
+    desktop::ScriptError err;
+    ASSERT_FALSE(desktop::parseScript(script, out, err));
+    EXPECT_EQ(err.line, 6);
+    EXPECT_EQ(err.text, "tap ten 20");
+    EXPECT_EQ(err.message().rfind("line 6: tap ten 20: ", 0), 0u) << err.message();
+
+    ASSERT_TRUE(desktop::parseScript("wait 1\r\n\n# only\ntap 10 20 # here\n", out, err));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].line, 4);
+    EXPECT_EQ(out[1].text, "tap 10 20 # here");
+}
+
+TEST(ScriptTimeline, InputIsSpreadOverFramesAndSeconds) {
+    using K = ScriptEvent::Kind;
+    // A tap lifts one frame after it lands, at the same point.
+    auto tap = desktop::timelineOf(parseOne("tap 5 6"));
+    ASSERT_EQ(tap.events.size(), 2u);
+    EXPECT_EQ(tap.events[0].kind, K::Down);
+    EXPECT_FALSE(tap.events[0].afterFrame);
+    EXPECT_EQ(tap.events[1].kind, K::Up);
+    EXPECT_TRUE(tap.events[1].afterFrame);
+    EXPECT_EQ(tap.events[1].x, 5);
+    EXPECT_EQ(tap.events[1].y, 6);
+
+    // N moves along the line, the last one on the end point, spread evenly over S seconds.
+    auto drag = desktop::timelineOf(parseOne("drag 0 0 100 50 4 2"));
+    ASSERT_EQ(drag.events.size(), 6u);
+    EXPECT_EQ(drag.events[0].kind, K::Down);
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(drag.events[k].kind, K::Move);
+        EXPECT_DOUBLE_EQ(drag.events[k].time, 0.5 * k);
+        EXPECT_DOUBLE_EQ(drag.events[k].x, 25.0 * k);
+        EXPECT_DOUBLE_EQ(drag.events[k].y, 12.5 * k);
+    }
+    EXPECT_EQ(drag.events[5].kind, K::Up);
+    EXPECT_DOUBLE_EQ(drag.events[5].time, 2);
+    EXPECT_EQ(drag.events[5].x, 100);
+    EXPECT_DOUBLE_EQ(drag.duration, 2);
+
+    // A path visits every point; the moves share the seconds evenly.
+    auto path = desktop::timelineOf(parseOne("path 1 0 0 10 0 10 10"));
+    ASSERT_EQ(path.events.size(), 4u);
+    EXPECT_DOUBLE_EQ(path.events[1].time, 0.5);
+    EXPECT_DOUBLE_EQ(path.events[2].time, 1);
+    EXPECT_EQ(path.events[3].kind, K::Up);
+    EXPECT_EQ(path.events[3].y, 10);
+
+    auto back = desktop::timelineOf(parseOne("back"));
+    ASSERT_EQ(back.events.size(), 2u);
+    EXPECT_EQ(back.events[0].kind, K::KeyDown);
+    EXPECT_EQ(back.events[1].kind, K::KeyUp);
+    EXPECT_TRUE(back.events[1].afterFrame);
+
+    auto wait = desktop::timelineOf(parseOne("wait 0.25"));
+    EXPECT_TRUE(wait.events.empty());
+    EXPECT_DOUBLE_EQ(wait.duration, 0.25);
+}
+
+// A fake environment for the defaults.
+struct Env {
+    std::map<std::string, std::string> vars;
+    desktop::EnvLookup lookup() const {
+        return [this](const char* name) -> const char* {
+            auto it = vars.find(name);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        };
+    }
+};
+
+TEST(DesktopEnvironment, LanguageFallbackOrder) {
+    struct Row {
+        std::map<std::string, std::string> vars;
+        std::string language;
+    };
+    const Row rows[] = {
+        {{}, "en"},
+        {{{"LANG", "de_DE.UTF-8"}}, "de"},
+        {{{"LANG", "C"}}, "en"},
+        {{{"LANG", "POSIX"}}, "en"},
+        {{{"LANG", "C.UTF-8"}}, "en"},
+        {{{"LANG", "fr_FR"}, {"LC_MESSAGES", "es_ES"}}, "es"},
+        {{{"LANG", "fr_FR"}, {"LC_MESSAGES", "es_ES"}, {"LC_ALL", "it_IT"}}, "it"},
+        {{{"LANG", "fr_FR"}, {"LC_ALL", "it_IT"}, {"LANGUAGE", "pt_BR:en"}}, "pt"},
+        // Empty values are skipped, not taken as "no language".
+        {{{"LANG", "fr_FR"}, {"LC_ALL", ""}, {"LANGUAGE", ""}}, "fr"},
+        {{{"LANG", "sv_SE@euro"}}, "sv"},
+        {{{"LANG", "RU"}}, "ru"},
+        // Only two-letter codes: a three-letter one is no language the game knows.
+        {{{"LANG", "fr_FR"}, {"LC_ALL", "fil_PH"}}, "fr"},
+        {{{"LANG", "1x"}}, "en"},
+    };
+    for (const Row& r : rows) {
+        Env env{r.vars};
+        std::string trace;
+        for (const auto& [k, v] : r.vars) trace += k + "=" + v + " ";
+        EXPECT_EQ(desktop::languageFromEnv(env.lookup()), r.language) << trace;
+    }
+}
+
+TEST(DesktopEnvironment, DataFolderFollowsXdgRules) {
+    struct Row {
+        std::map<std::string, std::string> vars;
+        std::string accountHome;
+        std::string folder;
+    };
+    const Row rows[] = {
+        {{{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/a"}}, "", "/xdg/vexlomir"},
+        {{{"HOME", "/home/a"}}, "", "/home/a/.local/share/vexlomir"},
+        // Empty or relative XDG values count as unset.
+        {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/a"}}, "", "/home/a/.local/share/vexlomir"},
+        {{{"XDG_DATA_HOME", "rel/dir"}, {"HOME", "/home/a"}}, "", "/home/a/.local/share/vexlomir"},
+        {{{"HOME", ""}}, "/from/passwd", "/from/passwd/.local/share/vexlomir"},
+        {{}, "", ""},
+    };
+    for (const Row& r : rows) {
+        Env env{r.vars};
+        EXPECT_EQ(desktop::dataFolderFromEnv(env.lookup(), r.accountHome), r.folder);
+    }
+}
+
+TEST(DesktopFlags, ParsedWithDefaults) {
+    Env env{{{"HOME", "/home/a"}, {"LANG", "de_DE.UTF-8"}}};
+    desktop::Defaults defaults{"/pack", ""};
+    desktop::Options o;
+    std::string err;
+    ASSERT_TRUE(desktop::parseOptions({}, env.lookup(), defaults, o, err)) << err;
+    EXPECT_EQ(o.assetFolders, std::vector<std::string>{"/pack"});
+    EXPECT_EQ(o.frameWidth, 1024);
+    EXPECT_EQ(o.frameHeight, 768);
+    EXPECT_EQ(o.dataFolder, "/home/a/.local/share/vexlomir");
+    EXPECT_EQ(o.language, "de");
+    EXPECT_EQ(o.shotsFolder, ".");
+    EXPECT_FALSE(o.headless);
+
+    ASSERT_TRUE(desktop::parseOptions(
+        {"--assets", "a", "--assets", "b", "--frame", "1136x640", "--data", "d", "--lang", "fr_CA", "--seed",
+         "18446744073709551615", "--headless", "--script", "s", "--shots", "out", "--fullscreen"},
+        env.lookup(), defaults, o, err))
+        << err;
+    EXPECT_EQ(o.assetFolders, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(o.frameWidth, 1136);
+    EXPECT_EQ(o.frameHeight, 640);
+    EXPECT_EQ(o.dataFolder, "d");
+    EXPECT_EQ(o.language, "fr");
+    EXPECT_EQ(o.seed, 18446744073709551615ull);
+    EXPECT_TRUE(o.seedGiven && o.headless && o.fullscreen);
+    EXPECT_EQ(o.script, "s");
+    EXPECT_EQ(o.shotsFolder, "out");
+}
+
+TEST(DesktopFlags, BadCommandLinesAreRefused) {
+    Env env{{{"HOME", "/home/a"}}};
+    const std::vector<std::vector<std::string>> rows = {
+        {"--frame", "1024"},
+        {"--frame", "0x768"},
+        {"--frame", "1024x768x2"},
+        {"--frame", "-5x10"},
+        {"--frame", "99999x10"},
+        {"--frame"},
+        {"--seed", "-1"},
+        {"--seed", "18446744073709551616"},
+        {"--seed", "12a"},
+        {"--lang", "english"},
+        {"--lang", ""},
+        {"--assets"},
+        {"--data", ""},
+        {"--headless"},  // a headless run has nothing to do without a script
+        {"--bogus"},
+    };
+    for (const auto& args : rows) {
+        desktop::Options o;
+        std::string err;
+        EXPECT_FALSE(desktop::parseOptions(args, env.lookup(), {"/pack", ""}, o, err)) << args[0];
+        EXPECT_FALSE(err.empty());
+    }
+    // Without --data and with no home anywhere there is nowhere to keep the settings.
+    desktop::Options o;
+    std::string err;
+    EXPECT_FALSE(desktop::parseOptions({}, Env{}.lookup(), {"/pack", ""}, o, err));
+    EXPECT_TRUE(desktop::parseOptions({"--data", "/tmp/x"}, Env{}.lookup(), {"/pack", ""}, o, err)) << err;
+}
+
+}  // namespace

@@ -1,0 +1,484 @@
+// The SDL backend's drawing: where quads land, which quads share a draw call, the radial clip,
+// blend modes, labels, and what a missing picture or font costs. Drawn offscreen, read back as PNG.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/sdl/Layout.h"
+#include "engine/sdl/Video.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb_image.h>
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+using eng::BlendFunc;
+using eng::Color4B;
+using eng::DrawGroup;
+using eng::DrawList;
+using eng::DrawQuad;
+using eng::Rect;
+using eng::Size;
+using eng::Vec2;
+using eng::sdl::DesignToOutput;
+using eng::sdl::Letterbox;
+
+namespace {
+
+DrawQuad quad(Rect r, Color4B color, int picture = -1, BlendFunc blend = BlendFunc::alpha()) {
+    DrawQuad q;
+    q.picture = picture;
+    q.corners[0] = {r.minX(), r.minY()};
+    q.corners[1] = {r.maxX(), r.minY()};
+    q.corners[2] = {r.maxX(), r.maxY()};
+    q.corners[3] = {r.minX(), r.maxY()};
+    q.color = color;
+    q.blend = blend;
+    return q;
+}
+
+float fanArea(const std::vector<Vec2>& fan) {
+    float area = 0;
+    for (size_t i = 1; i + 1 < fan.size(); ++i) {
+        Vec2 a = fan[i] - fan[0], b = fan[i + 1] - fan[0];
+        area += std::fabs(a.x * b.y - a.y * b.x) * 0.5f;
+    }
+    return area;
+}
+
+TEST(SdlLayout, LetterboxKeepsAspectAndMapsBack) {
+    struct Row {
+        Size frame, output;
+        float scale;
+        Vec2 offset;
+    };
+    const Row rows[] = {
+        {{1024, 768}, {1024, 768}, 1, {0, 0}},    {{1024, 768}, {2048, 1536}, 2, {0, 0}},
+        {{1024, 768}, {1024, 1000}, 1, {0, 116}}, {{1024, 768}, {512, 768}, 0.5f, {0, 192}},
+        {{1136, 640}, {1600, 640}, 1, {232, 0}},
+    };
+    for (const Row& r : rows) {
+        Letterbox b = Letterbox::fit(r.frame, r.output);
+        EXPECT_FLOAT_EQ(b.scale, r.scale);
+        EXPECT_FLOAT_EQ(b.offset.x, r.offset.x);
+        EXPECT_FLOAT_EQ(b.offset.y, r.offset.y);
+        Vec2 corner = b.outputToFrame(b.frameToOutput({r.frame.width, r.frame.height}));
+        EXPECT_FLOAT_EQ(corner.x, r.frame.width);
+        EXPECT_FLOAT_EQ(corner.y, r.frame.height);
+    }
+    // A pointer in the bars stays on the frame's edge.
+    Letterbox b = Letterbox::fit({1024, 768}, {1024, 1000});
+    EXPECT_EQ(b.outputToFrame({-40, 10}), Vec2(0, 0));
+    EXPECT_EQ(b.outputToFrame({2000, 990}), Vec2(1024, 768));
+    EXPECT_EQ(b.outputToFrame({100, 116 + 50}), Vec2(100, 50));
+}
+
+TEST(SdlLayout, DesignPointsFollowTheViewAndFlip) {
+    // A 1136 x 640 phone shows the 568 x 320 canvas at twice the size, in a window half the frame.
+    eng::View view("t", {1136, 640});
+    view.setDesignResolution({568, 320}, eng::FitPolicy::ShowAll);
+    DesignToOutput m = DesignToOutput::make(view, Letterbox::fit({1136, 640}, {568, 320}));
+    EXPECT_EQ(m.apply({0, 0}), Vec2(0, 320));
+    EXPECT_EQ(m.apply({568, 320}), Vec2(568, 0));
+    // Stretched 1024 x 768 on a 4:3 frame with bars: the canvas fills the frame, the frame is centred.
+    eng::View wide("t", {1024, 768});
+    wide.setDesignResolution({1024, 768}, eng::FitPolicy::ExactFit);
+    DesignToOutput w = DesignToOutput::make(wide, Letterbox::fit({1024, 768}, {1024, 1000}));
+    EXPECT_EQ(w.apply({0, 0}), Vec2(0, 884));
+    EXPECT_EQ(w.apply({512, 768}), Vec2(512, 116));
+    // Letter-boxed design inside the frame: 480 x 320 on 1024 x 768 shows all at 2.1333.
+    eng::View box("t", {1024, 768});
+    box.setDesignResolution({480, 320}, eng::FitPolicy::ShowAll);
+    DesignToOutput b = DesignToOutput::make(box, Letterbox::fit({1024, 768}, {1024, 768}));
+    Vec2 p = b.apply({0, 0});
+    EXPECT_NEAR(p.x, 0, 1e-3);
+    EXPECT_NEAR(p.y, 768 - (768 - 320 * 1024.f / 480) / 2, 1e-3);
+}
+
+TEST(SdlLayout, RunsOfQuadsSharingPictureAndBlendAreOneBatch) {
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    Rect r(0, 0, 10, 10);
+    for (int i = 0; i < 3; ++i) list.addQuad(quad(r, {}, 1));
+    list.addQuad(quad(r, {}, 1, BlendFunc::additive()));  // same picture, other blend
+    list.addQuad(quad(r, {}, 2));
+    list.addQuad(quad(r, {}, 1));  // back to picture 1: a new run
+    list.addQuad(quad(r, {}));
+    list.addQuad(quad(r, {}));  // solid quads batch too
+    list.beginGroup(DrawGroup::Kind::RadialClip, 0.3f, {5, 5});
+    list.addQuad(quad(r, {}));  // same as the last, but another pass
+    list.addQuad(quad(r, {}));
+    list.endGroup();
+    list.addQuad(quad(r, {}));  // after every group: plain
+    std::vector<eng::sdl::Pass> passes;
+    eng::sdl::planPasses(list, passes);
+    ASSERT_EQ(passes.size(), 3u);
+    auto counts = [](const eng::sdl::Pass& p) {
+        std::vector<size_t> c;
+        for (auto& b : p.batches) c.push_back(b.count);
+        return c;
+    };
+    EXPECT_FALSE(passes[0].radial);
+    EXPECT_EQ(counts(passes[0]), (std::vector<size_t>{3, 1, 1, 1, 2}));
+    EXPECT_TRUE(passes[1].radial);
+    EXPECT_FLOAT_EQ(passes[1].progress, 0.3f);
+    EXPECT_EQ(passes[1].batches[0].first, 8u);
+    EXPECT_EQ(counts(passes[1]), (std::vector<size_t>{2}));
+    EXPECT_FALSE(passes[2].radial);
+    EXPECT_EQ(counts(passes[2]), (std::vector<size_t>{1}));
+}
+
+TEST(SdlLayout, UnsweptFanCoversWhatTheSweepLeft) {
+    Rect r(0, 0, 200, 100);
+    struct Row {
+        Vec2 center;
+        float progress, area;
+    };
+    const Row rows[] = {
+        {{100, 50}, 0, 20000},
+        {{100, 50}, -1, 20000},
+        {{100, 50}, 0.25f, 15000},
+        {{100, 50}, 0.5f, 10000},
+        {{100, 50}, 0.75f, 5000},
+        {{100, 50}, 0.875f, 1250},
+        // Off centre: half a turn leaves what lies left of the centre.
+        {{40, 70}, 0.5f, 4000},
+        {{160, 10}, 0.5f, 16000},
+        // A centre outside is pulled onto the edge.
+        {{-50, 50}, 0.5f, 0},
+    };
+    for (const Row& row : rows) {
+        auto fan = eng::sdl::unsweptFan(r, row.center, row.progress);
+        EXPECT_NEAR(fanArea(fan), row.area, 1) << row.center.x << "," << row.center.y << " " << row.progress;
+    }
+    EXPECT_TRUE(eng::sdl::unsweptFan(r, {100, 50}, 1).empty());
+    // Clockwise from twelve o'clock: after a quarter the top-right quarter is gone, the rest remains.
+    auto fan = eng::sdl::unsweptFan(Rect(0, 0, 100, 100), {50, 50}, 0.25f);
+    for (size_t i = 1; i < fan.size(); ++i) EXPECT_FALSE(fan[i].x > 50.5f && fan[i].y > 50.5f);
+}
+
+// Collects log lines.
+class LogCapture : public eng::LogSink {
+public:
+    LogCapture() { eng::setLogSink(this); }
+    ~LogCapture() override { eng::setLogSink(nullptr); }
+    void write(const std::string& line) override { lines.push_back(line); }
+    size_t containing(const std::string& part) const {
+        size_t n = 0;
+        for (auto& l : lines) n += l.find(part) != std::string::npos;
+        return n;
+    }
+    std::vector<std::string> lines;
+};
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    // Pixel at (x, y), y from the top.
+    Color4B at(int x, int y) const {
+        const unsigned char* p = &px[static_cast<size_t>((y * w + x) * 4)];
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+::testing::AssertionResult near(Color4B got, Color4B want, int tol = 3) {
+    auto d = [](int a, int b) { return std::abs(a - b); };
+    if (d(got.r, want.r) <= tol && d(got.g, want.g) <= tol && d(got.b, want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ") want (" << int(want.r)
+           << "," << int(want.g) << "," << int(want.b) << ")";
+}
+
+// An offscreen frame with pictures from a temporary folder.
+class Offscreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vx-render-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        files.setSearchPaths({dir});
+    }
+    void TearDown() override {
+        video.reset();
+        std::filesystem::remove_all(dir);
+    }
+    // A picture of w x h pixels from a function of the pixel.
+    template <class F>
+    void writePicture(const std::string& name, int w, int h, F colour) {
+        std::vector<unsigned char> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Color4B c = colour(x, y);
+                px.insert(px.end(), {c.r, c.g, c.b, c.a});
+            }
+        ASSERT_TRUE(stbi_write_png((dir + "/" + name).c_str(), w, h, 4, px.data(), w * 4));
+    }
+    void open(Size frame, const std::string& font = eng::sdl::kLabelFont) {
+        video = eng::sdl::Video::openOffscreen(frame, pictures, font);
+        ASSERT_TRUE(video);
+    }
+    Image shoot(const DrawList& list, const eng::View& view) {
+        Image img;
+        std::string path = dir + "/shot.png";
+        EXPECT_TRUE(video->saveScreenshot(list, view, path));
+        int comp = 0;
+        unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &comp, 4);
+        EXPECT_NE(data, nullptr);
+        if (data) img.px.assign(data, data + img.w * img.h * 4);
+        stbi_image_free(data);
+        return img;
+    }
+
+    std::string dir;
+    eng::FileLookup files;
+    eng::PictureCache pictures{files};
+    std::unique_ptr<eng::sdl::Video> video;
+};
+
+TEST_F(Offscreen, QuadsLandWhereTheViewPutsThemClippedToTheCanvas) {
+    // Four colours in the picture's quarters: top-left red, top-right green, bottom-left blue,
+    // bottom-right white, so a flip or a swap of u and v shows.
+    writePicture("quarters.png", 8, 8, [](int x, int y) -> Color4B {
+        if (y < 4) return x < 4 ? Color4B{255, 0, 0, 255} : Color4B{0, 255, 0, 255};
+        return x < 4 ? Color4B{0, 0, 255, 255} : Color4B{255, 255, 255, 255};
+    });
+    int pic = pictures.lookup("quarters.png");
+    open({200, 100});
+    // A 100 x 100 canvas shown whole on a 200 x 100 frame: bars of 50 pixels left and right.
+    eng::View view("t", {200, 100});
+    view.setDesignResolution({100, 100}, eng::FitPolicy::ShowAll);
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    list.addQuad(quad({0, 0, 50, 50}, {255, 0, 0, 255}));     // bottom-left quarter, red
+    list.addQuad(quad({-50, 0, 50, 100}, {0, 255, 0, 255}));  // into the left bar: clipped there
+    list.addQuad(quad({50, 50, 50, 50}, {255, 255, 255, 255}, pic));
+    list.endGroup();
+    Image img = shoot(list, view);
+    ASSERT_EQ(img.w, 200);
+    ASSERT_EQ(img.h, 100);
+    EXPECT_TRUE(near(img.at(60, 60), {255, 0, 0, 255}));  // y is flipped: the bottom left is red
+    EXPECT_TRUE(near(img.at(20, 50), {0, 0, 0, 255}));    // the bar stays black, green or not
+    EXPECT_TRUE(near(img.at(120, 90), {0, 0, 0, 255}));   // bottom-right of the canvas: nothing
+    EXPECT_TRUE(near(img.at(103, 3), {255, 0, 0, 255}));  // picture's top-left
+    EXPECT_TRUE(near(img.at(146, 3), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(img.at(103, 46), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(img.at(146, 46), {255, 255, 255, 255}));
+    // Red then green share a run (solid, same blend); the picture is the second call.
+    EXPECT_EQ(video->renderer().drawCalls(), 2u);
+}
+
+TEST_F(Offscreen, OneDrawCallPerRunOfQuads) {
+    writePicture("a.png", 4, 4, [](int, int) { return Color4B{200, 10, 10, 255}; });
+    writePicture("b.png", 4, 4, [](int, int) { return Color4B{10, 200, 10, 255}; });
+    int a = pictures.lookup("a.png"), b = pictures.lookup("b.png");
+    open({64, 64});
+    eng::View view("t", {64, 64});
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    for (int i = 0; i < 500; ++i) list.addQuad(quad({float(i % 60), 0, 4, 4}, {}, a));
+    for (int i = 0; i < 500; ++i) list.addQuad(quad({float(i % 60), 20, 4, 4}, {}, b));
+    for (int i = 0; i < 10; ++i)
+        list.addQuad(quad({float(i), 40, 4, 4}, {}, i % 2 ? b : a));  // ten runs of one
+    list.endGroup();
+    video->draw(list, view);
+    EXPECT_EQ(video->renderer().drawCalls(), 12u);
+}
+
+TEST_F(Offscreen, LargePicturesDrawWholeWithoutCracks) {
+    // The software renderer is what headless runs use. Big textured triangles once crashed it, and
+    // the pieces they are cut into once lost a triangle; every covered pixel must show the picture.
+    writePicture("big.png", 1024, 768, [](int, int) { return Color4B{0, 200, 0, 255}; });
+    writePicture("tall.png", 200, 320, [](int, int) { return Color4B{0, 200, 0, 255}; });
+    open({1024, 768});
+    eng::View view("t", {1024, 768});
+    const struct {
+        const char* picture;
+        Rect where;
+    } rows[] = {
+        {"big.png", {0, 0, 1024, 768}},
+        {"tall.png", {763, 298, 240, 330}},
+        {"tall.png", {100.5f, 50.25f, 700, 90}},
+        {"big.png", {300.3f, 200.7f, 300, 300}},
+    };
+    for (const auto& row : rows) {
+        DrawList list;
+        list.beginGroup(DrawGroup::Kind::Plain);
+        list.addQuad(quad(row.where, {255, 0, 0, 255}));
+        list.addQuad(quad(row.where, {}, pictures.lookup(row.picture)));
+        list.endGroup();
+        Image img = shoot(list, view);
+        size_t red = 0;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x) red += img.at(x, y).r > 100;
+        EXPECT_EQ(red, 0u) << row.picture << " at " << row.where.origin.x << "," << row.where.origin.y;
+    }
+    // Turned and shrunk: no crash either, and still one call.
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    DrawQuad turned = quad({0, 0, 1, 1}, {}, pictures.lookup("big.png"));
+    turned.corners[0] = {100, 300};
+    turned.corners[1] = {700, -50};
+    turned.corners[2] = {1000, 450};
+    turned.corners[3] = {400, 800};
+    list.addQuad(turned);
+    list.endGroup();
+    video->draw(list, view);
+    EXPECT_EQ(video->renderer().drawCalls(), 1u);
+}
+
+TEST_F(Offscreen, RadialClipShowsOnlyTheUnsweptPart) {
+    open({100, 100});
+    eng::View view("t", {100, 100});
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    list.addQuad(quad({0, 0, 100, 100}, {0, 0, 255, 255}));  // the incoming scene
+    list.beginGroup(DrawGroup::Kind::RadialClip, 0.25f, {50, 50});
+    list.addQuad(quad({0, 0, 100, 100}, {255, 0, 0, 255}));  // the outgoing one
+    list.addQuad(quad({10, 10, 20, 20}, {255, 255, 0, 255}));
+    list.endGroup();
+    Image img = shoot(list, view);
+    EXPECT_TRUE(near(img.at(80, 20), {0, 0, 255, 255}));  // top right: swept, the new scene shows
+    EXPECT_TRUE(near(img.at(55, 5), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(img.at(20, 20), {255, 0, 0, 255}));  // the other three quarters: the old one
+    EXPECT_TRUE(near(img.at(80, 80), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(img.at(45, 5), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(img.at(20, 80), {255, 255, 0, 255}));  // its yellow box, bottom left
+    // Blue, the clipped group in one run, and the fan that puts it on screen.
+    EXPECT_EQ(video->renderer().drawCalls(), 3u);
+
+    list.groups.back().progress = 1;  // fully swept: only the new scene
+    img = shoot(list, view);
+    EXPECT_TRUE(near(img.at(20, 20), {0, 0, 255, 255}));
+}
+
+TEST_F(Offscreen, BlendModesFollowTheGlFactors) {
+    open({40, 10});
+    eng::View view("t", {40, 10});
+    struct Row {
+        BlendFunc blend;
+        Color4B colour, want;
+    };
+    const Row rows[] = {
+        {BlendFunc::alpha(), {200, 0, 0, 128}, {150, 50, 50, 255}},
+        {BlendFunc::additive(), {100, 0, 0, 255}, {200, 100, 100, 255}},
+        {{1, 1}, {100, 0, 0, 255}, {200, 100, 100, 255}},         // ONE, ONE: adds
+        {{0x306, 0}, {128, 255, 255, 255}, {50, 100, 100, 255}},  // DST_COLOR, ZERO: multiplies
+        {{1, 0}, {10, 20, 30, 255}, {10, 20, 30, 255}},           // ONE, ZERO: replaces
+    };
+    for (const Row& r : rows) {
+        DrawList list;
+        list.beginGroup(DrawGroup::Kind::Plain);
+        list.addQuad(quad({0, 0, 40, 10}, {100, 100, 100, 255}));
+        list.addQuad(quad({0, 0, 40, 10}, r.colour, -1, r.blend));
+        list.endGroup();
+        Image img = shoot(list, view);
+        EXPECT_TRUE(near(img.at(20, 5), r.want, 4)) << r.blend.src << "," << r.blend.dst;
+    }
+}
+
+TEST_F(Offscreen, LabelsAreRenderedOncePerVersionAndPlacedInTheirBox) {
+    open({200, 100});
+    eng::View view("t", {200, 100});
+    eng::RefPtr<eng::Node> node(eng::Node::create());
+    node->setContentSize({120, 40});
+    node->setAnchorPoint({0.5f, 0.5f});
+    std::string text = "Hello";
+    DrawList list;
+    auto build = [&](uint32_t version) {
+        list.clear();
+        list.beginGroup(DrawGroup::Kind::Plain);
+        DrawQuad q = quad({40, 30, 120, 40}, {255, 255, 0, 255});
+        q.text = 0;
+        q.node = node.get();
+        list.addQuad(q);
+        list.texts.push_back({text, 30, 7, version});
+        list.endGroup();
+    };
+    build(1);
+    Image img = shoot(list, view);
+    video->draw(list, view);
+    EXPECT_EQ(video->renderer().labelRenders(), 1u);
+    // Yellow text inside the box, nothing outside it.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            Color4B c = img.at(x, y);
+            bool lit = c.r > 100 && c.g > 100 && c.b < 60;
+            bool inBox = x >= 30 && x < 170 && y >= 20 && y < 80;
+            (inBox ? inside : outside) += lit;
+        }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+    text = "Bye";
+    build(2);
+    video->draw(list, view);
+    EXPECT_EQ(video->renderer().labelRenders(), 2u);
+    // A pulse of a tenth keeps the texture; twice the size renders it again, sharp.
+    eng::View grown("t", {200, 100});
+    grown.setDesignResolution({200 / 1.1f, 100 / 1.1f}, eng::FitPolicy::ExactFit);
+    video->draw(list, grown);
+    EXPECT_EQ(video->renderer().labelRenders(), 2u);
+    eng::View doubled("t", {200, 100});
+    doubled.setDesignResolution({100, 50}, eng::FitPolicy::ExactFit);
+    video->draw(list, doubled);
+    EXPECT_EQ(video->renderer().labelRenders(), 3u);
+}
+
+TEST_F(Offscreen, MissingPictureOrFontLogsOnceAndDrawingGoesOn) {
+    // A PNG whose header is whole but whose data is cut off: measured fine, not decodable.
+    writePicture("whole.png", 16, 16, [](int x, int y) {
+        return Color4B{uint8_t(x * 16), uint8_t(y * 16), 7, 255};
+    });
+    {
+        std::ifstream in(dir + "/whole.png", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(dir + "/cut.png", std::ios::binary) << bytes.substr(0, 40);
+    }
+    LogCapture log;
+    int missing = pictures.lookup("nowhere.png");
+    int cut = pictures.lookup("cut.png");
+    ASSERT_EQ(log.containing("nowhere.png"), 1u);  // the picture cache's own line
+    open({40, 40}, dir + "/no-such-font.ttf");
+    EXPECT_EQ(log.containing("no-such-font.ttf"), 1u);
+
+    eng::View view("t", {40, 40});
+    eng::RefPtr<eng::Node> node(eng::Node::create());
+    node->setContentSize({20, 10});
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    list.addQuad(quad({0, 0, 40, 40}, {}, missing));
+    list.addQuad(quad({0, 0, 40, 40}, {}, cut));
+    DrawQuad label = quad({0, 0, 20, 10}, {});
+    label.text = 0;
+    label.node = node.get();
+    list.addQuad(label);
+    list.texts.push_back({"text", 12, 1, 1});
+    list.addQuad(quad({0, 0, 20, 20}, {0, 255, 0, 255}));
+    list.endGroup();
+    Image first = shoot(list, view);
+    shoot(list, view);
+    EXPECT_EQ(log.containing("nowhere.png"), 1u);
+    EXPECT_EQ(log.containing("cut.png"), 1u);
+    EXPECT_EQ(log.containing("no-such-font.ttf"), 1u);
+    EXPECT_TRUE(near(first.at(5, 35), {0, 255, 0, 255}));  // what could be drawn was
+}
+
+}  // namespace

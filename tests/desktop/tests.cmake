@@ -1,0 +1,55 @@
+# Desktop tests, included from tests/CMakeLists.txt: the script parser and flags, the SDL backend
+# drawing offscreen, and the program itself headless, in a window under Xvfb and checking assets.
+if(NOT TARGET vexlomir)
+  return()
+endif()
+set(VX_DESKTOP_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+add_executable(desktop_tests ${VX_DESKTOP_TESTS}/desktop_test.cpp ${VX_DESKTOP_TESTS}/player_test.cpp
+                             ${VX_DESKTOP_TESTS}/render_test.cpp)
+target_link_libraries(desktop_tests PRIVATE vx_desktop_core vx_sdl vx_headless GTest::gtest GTest::gtest_main)
+target_include_directories(desktop_tests SYSTEM PRIVATE ${STB_INCLUDE_DIR})
+vx_strict(desktop_tests)
+gtest_discover_tests(desktop_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS desktop)
+
+# Tells whether every screenshot of a script was drawn.
+add_executable(vx_shot_check ${VX_DESKTOP_TESTS}/ShotCheck.cpp)
+target_link_libraries(vx_shot_check PRIVATE vx_desktop_core)
+target_include_directories(vx_shot_check SYSTEM PRIVATE ${STB_INCLUDE_DIR})
+vx_strict(vx_shot_check)
+
+# Shots that may be one colour, by name (for a screen that is still a placeholder); keep these
+# lists empty once the screens are real, so that a blank frame fails.
+set(VX_DEMO_UNIFORM_SHOTS "")
+set(VX_WINDOW_UNIFORM_SHOTS "")
+
+# The demo script, headless on the placeholder pack from a fresh store.
+add_test(NAME desktop_demo_headless
+         COMMAND ${CMAKE_COMMAND} -DMODE=script -DPROGRAM=$<TARGET_FILE:vexlomir> -DEXTRA=--headless
+                 -DSCRIPT=${PROJECT_SOURCE_DIR}/desktop/demo.script -DCHECKER=$<TARGET_FILE:vx_shot_check>
+                 "-DALLOW_UNIFORM=${VX_DEMO_UNIFORM_SHOTS}" -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desktop_demo
+                 -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
+set_tests_properties(desktop_demo_headless PROPERTIES LABELS desktop TIMEOUT 600)
+
+# A short script in a real window on a virtual X server, without a sound card.
+find_program(VX_XVFB_RUN xvfb-run)
+if(VX_XVFB_RUN)
+  add_test(NAME desktop_window_xvfb
+           COMMAND ${CMAKE_COMMAND} -DMODE=script -DPROGRAM=$<TARGET_FILE:vexlomir>
+                   "-DWRAPPER=${VX_XVFB_RUN} -a -s '-screen 0 1280x1024x24'"
+                   -DSCRIPT=${VX_DESKTOP_TESTS}/window.script -DCHECKER=$<TARGET_FILE:vx_shot_check>
+                   "-DALLOW_UNIFORM=${VX_WINDOW_UNIFORM_SHOTS}"
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desktop_window
+                   -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
+  set_tests_properties(desktop_window_xvfb PROPERTIES LABELS desktop TIMEOUT 120
+                       ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endif()
+
+# Every asset the game names, looked for in an empty folder: all missing, exit status 1.
+if(TARGET vx_asset_names)
+  add_test(NAME desktop_check_assets_empty
+           COMMAND ${CMAKE_COMMAND} -DMODE=check-assets -DPROGRAM=$<TARGET_FILE:vexlomir>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desktop_check_assets
+                   -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
+  set_tests_properties(desktop_check_assets_empty PROPERTIES LABELS desktop)
+endif()
