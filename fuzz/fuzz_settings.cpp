@@ -1,0 +1,35 @@
+// The settings file: any bytes as the current file; loading, reading, writing back and reloading
+// must agree.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/Settings.h"
+#include "engine/headless/Headless.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static eng::headless::RecordingLog quiet;
+    eng::setLogSink(&quiet);
+    static const std::string dir = "/tmp/vx-fuzz-settings-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream out(dir + "/settings.txt", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    eng::SettingsStore store(dir);
+    auto before = store.values();
+    store.setInt("level_open", store.getInt("level_open") + 1);
+    if (store.flush()) {
+        eng::SettingsStore again(dir);
+        before["level_open"] = store.getInt("level_open");
+        if (again.values() != before) __builtin_trap();
+    }
+    quiet.clear();
+    return 0;
+}
