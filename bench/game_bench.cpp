@@ -1,0 +1,45 @@
+// What one frame of each screen costs once its animations run, and how many heap allocations it makes.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "activities/Level_1_Bath_view.h"
+#include "harness/GameHarness.h"
+#include "screens/Level_Screen.h"
+#include "screens/Main_Screen.h"
+
+static std::atomic<long> g_allocations{0};
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+template <class Screen>
+void BM_ScreenFrame(benchmark::State& state) {
+    test::GameHarness game;
+    game.director().replaceScene(eng::Scene::createWith<Screen>());
+    game.advance(3.0);  // past every opening animation
+    game.log().clear();
+    long before = g_allocations.load();
+    for (auto _ : state) {
+        game.director().frame(1.0f / 60);
+        benchmark::DoNotOptimize(game.director().drawList().quads.data());
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["quads"] = static_cast<double>(game.director().drawList().quads.size());
+}
+BENCHMARK_TEMPLATE(BM_ScreenFrame, Main_Screen);
+BENCHMARK_TEMPLATE(BM_ScreenFrame, Level_Screen);
+BENCHMARK_TEMPLATE(BM_ScreenFrame, Level_1_Bath_view);
+
+}  // namespace
+
+BENCHMARK_MAIN();
