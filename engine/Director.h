@@ -93,7 +93,6 @@ public:
     void setView(std::unique_ptr<View> view);
     // The design size once a design resolution is set; before that, the frame size.
     Size getWinSize() const;
-    Vec2 getVisibleOrigin() const { return {}; }
     void setDisplayStats(bool on) { m_displayStats = on; }
     bool isDisplayStats() const { return m_displayStats; }
     void setAnimationInterval(double seconds) { m_interval = seconds; }
