@@ -14,7 +14,10 @@ eng::Application::SurfaceAttributes GameApp::surfaceAttributes() { return {8, 8,
 
 bool GameApp::onLaunch() {
     Director* director = Director::get();
-    if (!director->getView()) director->setView(std::make_unique<eng::View>("Vexlomir", Size(1024, 768)));
+    // Without a view the engine reports the device's frame as the window size; the new view
+    // takes that frame, so the adaptation below sees the real device size.
+    if (!director->getView())
+        director->setView(std::make_unique<eng::View>("Vexlomir", director->getWinSize()));
     eng::View* view = director->getView();
 
     // Exact matches only: the four small frames get their own design resolution, all others are

@@ -145,6 +145,74 @@ TEST_F(MainScreenTest, BuildCallsTheAdvertAndTheFlourishOpensThePanelAtHalfASeco
     }
 }
 
+// On a 480 x 320 window (a 960 x 640 frame) sx and sy differ and neither is 1, so every design
+// position, scale and draw order of the title screen shows whether it follows the layout rule.
+TEST(MainScreenLayout, SmallWindowPlacesEveryElementByTheDesignCanvas) {
+    GameHarness::Options o;
+    o.frame = {960, 640};
+    GameHarness game(o);
+    game.advance(3.5);
+    Main_Screen* main = game.screen<Main_Screen>();
+    ASSERT_NE(main, nullptr);
+    const float sx = 480.0f / 1024, sy = 320.0f / 768, m = (sx + sy) / 2;
+    enum Scale { XY, Mean };
+    struct Case {
+        const char* name;
+        const eng::Node* node;
+        const char* picture;
+        eng::Vec2 design;
+        Scale scale;
+        int z;
+    } cases[] = {
+        {"background", main->background, "MainScreen_BG_I Pad Size.png", {512, 384}, XY, 0},
+        {"title", main->title, "Language_title_3.png", {476.028f, 619.613f}, XY, 0},
+        {"character", main->character, "MainScreen_Characer-1.png", {883, 463}, XY, 0},
+        {"play", main->play_button, "Setting_Play-Button.png", {512, 360}, Mean, 0},
+        {"video", main->video_button, "Setting_Video-Ads.png", {950, 200}, Mean, 100},
+        {"story", main->story_button, "Setting_Close.png", {9660000, 700}, Mean, 100},
+        {"ball", main->ball, "PlayGround_view_Ball.png", {235.456f, 264.197f}, XY, 2000},
+        {"truck", main->truck, "PlayGround_view_Truck_Toy.png", {771.574f, 200.156f}, XY, 2000},
+        {"pyramid", main->pyramid_base, "PlayGround_view_piramid_0.png", {508.008f, 227.258f}, XY, 1000},
+        {"ring1", main->rings[1], "PlayGround_view_Ring-1_Ground.png", {342.280f, 338.076f}, XY, 1000},
+        {"ring2", main->rings[2], "PlayGround_view_Ring-2_Ground.png", {659.758f, 354.050f}, XY, 1000},
+        {"ring3", main->rings[3], "PlayGround_view_Ring-3_Ground.png", {390.202f, 228.257f}, XY, 1000},
+        {"ring4", main->rings[4], "PlayGround_view_Ring-4_Ground.png", {635.798f, 192.316f}, XY, 1000},
+        {"ring5", main->rings[5], "PlayGround_view_Ring-5_Ground.png", {258.418f, 390.989f}, XY, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.node, nullptr);
+        EXPECT_EQ(c.node->getParent(), main);
+        EXPECT_EQ(static_cast<const eng::Sprite*>(c.node)->getPictureName(), c.picture);
+        EXPECT_NEAR(c.node->getPositionX(), c.design.x * sx, 1e-2);
+        EXPECT_NEAR(c.node->getPositionY(), c.design.y * sy, 1e-3);
+        // Nothing has started to move or pulse yet (the play button's pulse is a slow 3 %).
+        EXPECT_NEAR(c.node->getScaleX(), c.scale == XY ? sx : m, c.scale == XY ? 1e-5 : 0.02 * m);
+        EXPECT_NEAR(c.node->getScaleY(), c.scale == XY ? sy : m, c.scale == XY ? 1e-5 : 0.02 * m);
+        EXPECT_EQ(c.node->getLocalZOrder(), c.z);
+    }
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(main->rings[k]->getTag(), 1) << k;
+
+    // The thought bubble grows from its bottom-left corner, from nothing.
+    EXPECT_EQ(main->thought_bubble->getAnchorPoint(), eng::Vec2(0, 0));
+    EXPECT_NEAR(main->thought_bubble->getPositionX(), 790 * sx, 1e-3);
+    EXPECT_NEAR(main->thought_bubble->getPositionY(), 600.733f * sy, 1e-3);
+    EXPECT_EQ(main->thought_bubble->getLocalZOrder(), 1);
+    EXPECT_FLOAT_EQ(main->thought_bubble->getScaleX(), 0);
+    // The bubble peaks at 0.8 of the window scales.
+    game.advance(4.6);
+    EXPECT_NEAR(main->thought_bubble->getScaleX(), 0.8f * sx, 1e-4);
+    EXPECT_NEAR(main->thought_bubble->getScaleY(), 0.8f * sy, 1e-4);
+
+    EXPECT_EQ(main->language_menu->getLocalZOrder(), 500);
+    EXPECT_NEAR(main->language_menu->getPositionX(), 80.303f * sx, 1e-3);
+    EXPECT_NEAR(main->language_menu->getPositionY(), 195.311f * sy, 1e-3);
+    EXPECT_NEAR(main->language_button->getScale(), m, 1e-5);
+    ASSERT_NE(Mainscreen_setting, nullptr);
+    EXPECT_NEAR(Mainscreen_setting->getPositionX(), -20 * sx, 1e-3);
+    EXPECT_NEAR(Mainscreen_setting->getPositionY(), 600 * sy, 1e-3);
+}
+
 TEST_F(MainScreenTest, InputIsDroppedFromHalfASecondToTwoSecondsAndKeysWaitForOneSecond) {
     // Before 0.5 s input is on, but the back key is not handled yet.
     until(0.2);

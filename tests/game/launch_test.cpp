@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
+#include "app/AdmobHelper.h"
 #include "app/GameState.h"
 #include "harness/GameHarness.h"
 
@@ -45,6 +49,39 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(static_cast<int>(info.param.frame.height));
     });
 
+// A host that leaves the view to the launch handler: the new view must take the device's frame,
+// so the adaptation table still sees the real size.
+TEST(Launch, ViewCreatedAtLaunchTakesTheDeviceFrame) {
+    struct Case {
+        eng::Size frame;
+        bool wide;
+        eng::Size design;
+    } cases[] = {
+        {{1136, 640}, true, {568, 320}}, {{960, 640}, false, {480, 320}}, {{1920, 1080}, false, {1024, 768}}};
+    for (const auto& c : cases) {
+        resetGameState();
+        test::TempDir store;
+        eng::headless::HeadlessEngine::Options o;
+        o.frameSize = c.frame;
+        o.settingsFolder = store.path();
+        o.assetFolders = {test::placeholderAssets()};
+        o.createView = false;
+        eng::headless::HeadlessEngine engine(o);
+        ASSERT_EQ(engine.director().getView(), nullptr);
+        GameApp app;
+        EXPECT_TRUE(app.onLaunch());
+        eng::View* view = engine.director().getView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->name(), "Vexlomir");
+        EXPECT_EQ(view->frameSize(), c.frame);
+        EXPECT_EQ(isiphone5, c.wide) << c.frame.width;
+        EXPECT_EQ(engine.director().getWinSize(), c.design) << c.frame.width;
+        engine.runFor(3.5);
+        EXPECT_EQ(engine.director().getRunningScene()->getChildren().front()->className(), "Main_Screen");
+    }
+    resetGameState();
+}
+
 TEST(Launch, FirstLaunchSeedsKeysInOrderWithAFlushEach) {
     GameHarness game;
     EXPECT_EQ(game.key("temp"), 1);
@@ -89,6 +126,45 @@ TEST(Launch, SurfaceAttributes) {
     EXPECT_EQ(a.alpha, 8);
     EXPECT_EQ(a.depth, 24);
     EXPECT_EQ(a.stencil, 8);
+}
+
+// Every host call goes to the activity's class with "()V"; the game's own log line is written
+// whether or not the host has the method.
+TEST(HostBridge, EachCallNamesItsMethodAndLogsEvenWhenTheHostLacksIt) {
+    struct Case {
+        void (*call)();
+        const char* method;
+        const char* logLine;
+    } cases[] = {
+        {&AdmobHelper::showAdFullScreen, "showFullAd", "Android full screen called"},
+        {&AdmobHelper::SHOW_CHARTBOOST_FULLSCREEN, "showChartboost_FULLAD", "CHARTBOOST FULLAD CALLED"},
+        {&AdmobHelper::showVideo, "displayVideoAds", "showVideo"},
+        {&AdmobHelper::exitDialog, "extiDialog", nullptr},
+        {&AdmobHelper::rateUs, "rateUs", nullptr},
+        {&AdmobHelper::moreGames, "moreGames", nullptr},
+        {&AdmobHelper::shareApp, "shareApp", nullptr}};
+    GameHarness::Options o;
+    o.launch = false;
+    GameHarness game(o);
+    for (bool missing : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.method) + (missing ? " missing" : " present"));
+            game.host().clear();
+            game.host().setMissing(missing ? std::set<std::string>{c.method} : std::set<std::string>{});
+            game.log().clear();
+            c.call();
+            ASSERT_EQ(game.host().calls().size(), 1u);
+            EXPECT_EQ(game.host().calls()[0].classPath, AppActivityClassName);
+            EXPECT_EQ(game.host().calls()[0].method, c.method);
+            EXPECT_EQ(game.host().calls()[0].signature, "()V");
+            // Only the engine speaks about a missing method; the game adds its own line or nothing.
+            size_t own = c.logLine ? 1 : 0;
+            EXPECT_EQ(game.log().lines().size(), own + (missing ? 1 : 0));
+            if (c.logLine) {
+                EXPECT_EQ(game.log().count(c.logLine), 1u);
+            }
+        }
+    }
 }
 
 TEST(Lifecycle, BackgroundStopsTheLoopAndForegroundResumesMusicOnlyWithSoundOn) {

@@ -162,6 +162,49 @@ TEST(LevelScreen, WithoutTheStoredLockTile4OpensTheRatePopupAndRateOpensItForGoo
     EXPECT_EQ(f.popups().size(), 1u) << "no second popup once rated";
 }
 
+TEST(LevelScreen, RatePopupPlacesOnItsPortraitCanvasButScalesByTheLandscapeScales) {
+    // On a 480 x 320 window the popup's canvas maps x by 480 / 768 and y by 320 / 1024, while its
+    // pictures scale by fx = 480 / 1024 and fy = 320 / 768.
+    GameHarness::Options o = LevelFixture::options({{"level_open", 4}});
+    o.frame = {960, 640};
+    GameHarness game(o);
+    looptest::show(game, Level_Screen::createScene());
+    auto* screen = game.screen<Level_Screen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(game.director().getWinSize(), eng::Size(480, 320));
+    tapNode(game, screen->level[4]);
+    Rate_Us_Popup_screen* popup = nullptr;
+    for (eng::Node* kid : screen->getChildren())
+        if (auto* p = dynamic_cast<Rate_Us_Popup_screen*>(kid)) popup = p;
+    ASSERT_NE(popup, nullptr);
+
+    const float px = 480.0f / 768, py = 320.0f / 1024, fx = 480.0f / 1024, fy = 320.0f / 768;
+    const struct {
+        eng::Node* node;
+        float x, y;
+    } spots[] = {{popup->backdrop_menu, 384, 512},
+                 {popup->board, 384, 512},
+                 {popup->title, 384.998f, 598.857f},
+                 {popup->rate_menu, 293.144f, 391.198f},
+                 {popup->cancel_menu, 481.836f, 391.198f}};
+    for (const auto& s : spots) {
+        EXPECT_FLOAT_EQ(s.node->getPositionX(), s.x * px);
+        EXPECT_FLOAT_EQ(s.node->getPositionY(), s.y * py);
+    }
+    for (eng::Node* n :
+         std::initializer_list<eng::Node*>{popup->backdrop, popup->board, popup->title, popup->cancel_menu}) {
+        EXPECT_FLOAT_EQ(n->getScaleX(), fx);
+        EXPECT_FLOAT_EQ(n->getScaleY(), fy);
+    }
+    EXPECT_FLOAT_EQ(popup->cancel_button->getScaleX(), 0.7f * fx);
+    EXPECT_FLOAT_EQ(popup->cancel_button->getScaleY(), 0.7f * fy);
+    // The rate button breathes between 0.7 and 0.75 of the scales, forever.
+    game.advance(3.3);
+    EXPECT_GE(popup->rate_button->getScaleX(), 0.7f * fx - 0.001f);
+    EXPECT_LE(popup->rate_button->getScaleX(), 0.75f * fx + 0.001f);
+    EXPECT_GT(popup->rate_button->getNumberOfRunningActions(), 0u);
+}
+
 TEST(LevelScreen, CancelHidesThePopupAndKeepsTheLock) {
     LevelFixture f({{"level_open", 4}});
     f.game.frames(1);

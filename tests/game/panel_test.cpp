@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/GameState.h"
 #include "game/loop_support.h"
 #include "screens/Level_Screen.h"
@@ -217,6 +219,37 @@ TEST(Panel, LevelScreenButtonWipesToTheLevelScreenHalfASecondLater) {
     EXPECT_FLOAT_EQ(f.game.director().currentTransition()->duration(), 0.3f);
     f.game.advance(0.4);
     EXPECT_NE(f.game.screen<Level_Screen>(), nullptr);
+}
+
+TEST(Panel, EachPressPulseDipsToItsOwnFactorOfTheMeanScaleAndComesBack) {
+    // Level screen and sound dip to 0.9, more games and share to 0.5; on a 480 x 320 window the
+    // mean scale is not 1, so a pulse in absolute units shows.
+    const struct {
+        int button;
+        float factor;
+    } cases[] = {{2, 0.9f}, {3, 0.9f}, {4, 0.5f}, {5, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        PanelFixture f(3, {960, 640});  // opens to the right, so every button stays on the window
+        const float m = (f.sx + f.sy) / 2;
+        ASSERT_LT(m, 0.5f);
+        f.press(1);
+        f.game.advance(1.5);
+        eng::MenuItemImage* button = f.panel->buttons[c.button];
+        EXPECT_FLOAT_EQ(button->getScaleX(), m);
+        f.press(c.button);
+        float lowest = button->getScaleX();
+        // 0.45 s: every pulse has reached its low point, the level-screen one has ended, and its
+        // wipe (at 0.5 s) has not started.
+        for (int i = 0; i < 27; ++i) {
+            f.game.frames(1);
+            lowest = std::min(lowest, button->getScaleX());
+        }
+        EXPECT_NEAR(lowest, c.factor * m, 0.02f * m);
+        if (c.button != 2) f.game.advance(0.5);
+        EXPECT_FLOAT_EQ(button->getScaleX(), m);
+        EXPECT_FLOAT_EQ(button->getScaleY(), m);
+    }
 }
 
 TEST(Panel, MoreGamesAndShareCallTheHost) {
