@@ -3,6 +3,6 @@
 
 #include "engine/Engine.h"
 
-// The scene factory of activity `level`, or null when there is none (yet) for that number.
+// The scene factory of activity `level` (1 to 7), or null for any other number.
 using ActivityFactory = eng::Scene* (*)();
 ActivityFactory activityFactory(int level);

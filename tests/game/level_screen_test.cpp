@@ -56,31 +56,39 @@ TEST_P(LevelOpenTest, TilesUpToLevelOpenAreOpenAndOnlyTheyReact) {
     }
     f.game.frames(1);
 
-    // Tiles 2 to 7 do nothing: dimmed, or their activity is not in the game yet.
-    for (int n = 7; n >= 2; --n) {
+    // Dimmed tiles do nothing.
+    for (int n = 7; n > open; --n) {
         tapNode(f.game, f.screen->level[n]);
         EXPECT_FALSE(f.game.director().isInTransition()) << n;
     }
     EXPECT_EQ(f.game.audio().calls().size(), 0u);
     EXPECT_TRUE(f.popups().empty());
 
-    tapNode(f.game, f.screen->level[1]);
-    if (open == 0) {
-        EXPECT_FALSE(f.game.director().isInTransition());
-        EXPECT_EQ(f.game.audio().calls().size(), 0u);
-        return;
+    // Each open tile: a burst without praise, then a 1.0 s radial wipe into its activity.
+    static const char* const activities[] = {"",
+                                             "Level_1_Bath_view",
+                                             "Level_2_Care_view",
+                                             "Level_3_Dressup_View",
+                                             "Level_4_Eatting_View",
+                                             "Level_5_PlayGround_view",
+                                             "Level_6_Cleaning_view",
+                                             "Level_7_Dressup_Sleeping_view"};
+    for (int n = 1; n <= open; ++n) {
+        SCOPED_TRACE(n);
+        LevelFixture g(keys);
+        g.game.frames(1);
+        g.game.audio().clear();
+        tapNode(g.game, g.screen->level[n]);
+        EXPECT_EQ(g.screen->chosen_level, n);
+        EXPECT_EQ(g.game.audio().effectsPlayed(), std::vector<std::string>{"spa_glitter.mp3"});
+        ASSERT_NE(g.screen->current_burst, nullptr);
+        EXPECT_EQ(g.screen->current_burst->getLocalZOrder(), 100);
+        EXPECT_EQ(g.screen->current_burst->getPosition().x, g.screen->level[n]->getPosition().x);
+        ASSERT_TRUE(g.game.director().isInTransition());
+        EXPECT_EQ(g.game.director().currentTransition()->kind(), eng::Transition::Kind::RadialWipe);
+        EXPECT_FLOAT_EQ(g.game.director().currentTransition()->duration(), 1.0f);
+        EXPECT_EQ(g.game.screenClass(), activities[n]);
     }
-    // Tile 1: a burst without praise, then a 1.0 s radial wipe into the bath.
-    EXPECT_EQ(f.screen->chosen_level, 1);
-    std::vector<std::string> played = f.game.audio().effectsPlayed();
-    EXPECT_EQ(played, std::vector<std::string>{"spa_glitter.mp3"});
-    ASSERT_NE(f.screen->current_burst, nullptr);
-    EXPECT_EQ(f.screen->current_burst->getLocalZOrder(), 100);
-    EXPECT_EQ(f.screen->current_burst->getPosition().x, f.screen->level[1]->getPosition().x);
-    ASSERT_TRUE(f.game.director().isInTransition());
-    EXPECT_EQ(f.game.director().currentTransition()->kind(), eng::Transition::Kind::RadialWipe);
-    EXPECT_FLOAT_EQ(f.game.director().currentTransition()->duration(), 1.0f);
-    EXPECT_EQ(f.game.screenClass(), "Level_1_Bath_view");
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelOpen, LevelOpenTest, ::testing::Values(0, 1, 7));

@@ -17,8 +17,10 @@ const eng::Vec2 kHotSpots[] = {
 };
 
 TEST(Monkey, RandomPlayNeverBreaksTheGame) {
-    const std::set<std::string> screens = {"Loading_Screen", "Main_Screen", "Level_Screen", "Level_1_Bath_view",
-                                           "HelloWorld", "Description_Screen"};
+    const std::set<std::string> screens = {
+        "Loading_Screen",       "Main_Screen",           "Level_Screen",         "Level_1_Bath_view",
+        "Level_2_Care_view",    "Level_3_Dressup_View",  "Level_4_Eatting_View", "Level_5_PlayGround_view",
+        "Level_6_Cleaning_view", "Level_7_Dressup_Sleeping_view", "HelloWorld", "Description_Screen"};
     for (uint64_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         test::GameHarness::Options o;
