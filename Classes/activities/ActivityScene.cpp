@@ -131,11 +131,11 @@ eng::LayerColor* ActivityScene::createFigureContainer() {
     return character;
 }
 
-eng::Sprite* ActivityScene::addFigurePart(const char* picture, eng::Vec2 design) {
+eng::Sprite* ActivityScene::addFigurePart(const char* picture, eng::Vec2 design, int z) {
     auto* part = eng::Sprite::create(picture);
     part->setPosition(place(design.x, design.y));
     part->setScale(sx, sy);
-    character->addChild(part);
+    character->addChild(part, z);
     return part;
 }
 

@@ -104,8 +104,9 @@ protected:
 
     // Creates the figure's container as the level's row says and adds it at z 5.
     eng::LayerColor* createFigureContainer();
-    // Adds one figure part to the container at design position `design`, scaled by (sx, sy).
-    eng::Sprite* addFigurePart(const char* picture, eng::Vec2 design);
+    // Adds one figure part to the container at design position `design`, scaled by (sx, sy), at
+    // z within the container (0: added without a z, drawn in the order added).
+    eng::Sprite* addFigurePart(const char* picture, eng::Vec2 design, int z = 0);
     // A sprite at design position `design`, scaled by (sx, sy), added to this scene at z.
     eng::Sprite* addSprite(const char* picture, eng::Vec2 design, int z);
     // A design position in window units.

@@ -20,14 +20,6 @@ std::string DressupActivity::itemPicture(int i, int index) const {
     return name;
 }
 
-eng::Sprite* DressupActivity::addPart(const char* picture, eng::Vec2 design, int z) {
-    auto* part = eng::Sprite::create(picture);
-    part->setPosition(place(design.x, design.y));
-    part->setScale(sx, sy);
-    character->addChild(part, z);
-    return part;
-}
-
 eng::Sprite* DressupActivity::addItem(int i, eng::Vec2 design, int z, eng::Node* parent) {
     // Every item starts on its last picture while its index starts at 1, so the first tap changes it.
     auto* sprite = eng::Sprite::create(itemPicture(i, m_pictures));

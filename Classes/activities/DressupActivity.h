@@ -65,8 +65,6 @@ protected:
     // The side panel behind the buttons.
     void tool_create(float dt) override;
 
-    // A figure part at design position `design`, scaled by (sx, sy), added to the container at local z.
-    eng::Sprite* addPart(const char* picture, eng::Vec2 design, int z);
     // Tool `i`'s item at `design` under `parent` at local z, showing the last picture.
     eng::Sprite* addItem(int i, eng::Vec2 design, int z, eng::Node* parent);
     // Tool `i`'s button, scaled by (sx, sy), alone in a menu at its design position, added at z 500.

@@ -24,13 +24,13 @@ bool Dressup::init() {
 
 void Dressup::set_Character(float) {
     createFigureContainer();
-    addPart("Dressup_Body.png", {515.98645f, 285.162903f}, 0);
-    addPart("Dressup_Eye-White-Part.png", {512.001221f, 497.81308f}, 0);
-    addPart("Dressup_Left-Eye-Ball.png", {456.093201f, 497.81308f}, 0);
-    addPart("Dressup_Right-EYe-Ball.png", {562.91748f, 497.81308f}, 0);
-    addPart("Dressup_Face.png", {510.004517f, 522.772034f}, 10);
-    addPart("Dressup_Eye-Lash.png", {510.004517f, 521.773682f}, 10);
-    addPart("Dressup_Lips.png", {506.011108f, 419.941162f}, 11);
+    addFigurePart("Dressup_Body.png", {515.98645f, 285.162903f}, 0);
+    addFigurePart("Dressup_Eye-White-Part.png", {512.001221f, 497.81308f}, 0);
+    addFigurePart("Dressup_Left-Eye-Ball.png", {456.093201f, 497.81308f}, 0);
+    addFigurePart("Dressup_Right-EYe-Ball.png", {562.91748f, 497.81308f}, 0);
+    addFigurePart("Dressup_Face.png", {510.004517f, 522.772034f}, 10);
+    addFigurePart("Dressup_Eye-Lash.png", {510.004517f, 521.773682f}, 10);
+    addFigurePart("Dressup_Lips.png", {506.011108f, 419.941162f}, 11);
     addItem(kGlasses, {512.999634f, 499.809814f}, 20, character);
     addItem(kHair, {509.006195f, 549.727661f}, 20, character);
     addItem(kCap, {518.989746f, 630.545349f}, 20, character);

@@ -46,14 +46,6 @@ void Level_4_Eatting_View::frontPictures() {
     table_front = addSprite("Eatting_view_Table-Front.png", {504.014374f, 158.37149f}, 100);
 }
 
-eng::Sprite* Level_4_Eatting_View::addFigurePartAt(const char* picture, eng::Vec2 design, int z) {
-    auto* part = eng::Sprite::create(picture);
-    part->setPosition(place(design.x, design.y));
-    part->setScale(sx, sy);
-    character->addChild(part, z);
-    return part;
-}
-
 eng::Sprite* Level_4_Eatting_View::addTool(const char* picture, eng::Vec2 design, int z) {
     auto* tool = eng::Sprite::create(picture);
     tool->setPosition(place(design.x, design.y));
@@ -68,18 +60,18 @@ void Level_4_Eatting_View::set_Character(float) {
     addFigurePart("Dressup_Eye-White-Part.png", {512.001221f, 497.81308f});
     addFigurePart("Dressup_Left-Eye-Ball.png", {456.093201f, 497.81308f});
     addFigurePart("Dressup_Right-EYe-Ball.png", {562.91748f, 497.81308f});
-    addFigurePartAt("Dressup_Face.png", {510.004517f, 522.772034f}, 10);
-    addFigurePartAt("Dressup_Eye-Lash.png", {510.004517f, 508.795013f}, 10);
-    lips = addFigurePartAt("Dressup_Lips.png", {506.011108f, 419.941162f}, 11);
-    addFigurePartAt("Dressup_Hair 8_Use.png", {508.007843f, 561.708008f}, 20);
-    face_dust = addFigurePartAt("Eatting_view_Face-Dust.png", {516.993042f, 411.954315f}, 20);
+    addFigurePart("Dressup_Face.png", {510.004517f, 522.772034f}, 10);
+    addFigurePart("Dressup_Eye-Lash.png", {510.004517f, 508.795013f}, 10);
+    lips = addFigurePart("Dressup_Lips.png", {506.011108f, 419.941162f}, 11);
+    addFigurePart("Dressup_Hair 8_Use.png", {508.007843f, 561.708008f}, 20);
+    face_dust = addFigurePart("Eatting_view_Face-Dust.png", {516.993042f, 411.954315f}, 20);
     face_dust->setOpacity(0);
-    mouth_marker = addFigurePartAt(kMarker, {512.999634f, 422.936249f}, 201);
+    mouth_marker = addFigurePart(kMarker, {512.999634f, 422.936249f}, 201);
     // The uniform 0.8 is overridden at once by the window scales; only those count.
     mouth_marker->setScale(0.8f * m);
     mouth_marker->setScale(sx, sy);
     mouth_marker->setVisible(false);
-    milk_at_mouth = addFigurePartAt("Eatting_view_Milk-Bottle-Use.png", {524.979919f, 381.005249f}, 501);
+    milk_at_mouth = addFigurePart("Eatting_view_Milk-Bottle-Use.png", {524.979919f, 381.005249f}, 501);
     milk_at_mouth->setVisible(false);
 }
 

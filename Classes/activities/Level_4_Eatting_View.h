@@ -90,8 +90,6 @@ protected:
     eng::Node* firstHintTool() override { return spoon_table; }
 
 private:
-    // A figure part added to the container at z.
-    eng::Sprite* addFigurePartAt(const char* picture, eng::Vec2 design, int z);
     // A tool at design position `design` with the uniform scale m, added to this scene at z.
     eng::Sprite* addTool(const char* picture, eng::Vec2 design, int z);
     // The probe meets the mouth marker, whose box is taken in the container's own coordinates as

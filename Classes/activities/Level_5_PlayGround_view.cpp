@@ -41,13 +41,7 @@ void Level_5_PlayGround_view::set_Character(float) {
     createFigureContainer();
     body = addFigurePart("Care_View_Body.png", {537, 235});
     // Everything but the body sits at z 100 in the container, still in the order added.
-    auto part = [this](const char* picture, eng::Vec2 design) {
-        auto* sprite = eng::Sprite::create(picture);
-        sprite->setPosition(place(design.x, design.y));
-        sprite->setScale(sx, sy);
-        character->addChild(sprite, kFacePartsZ);
-        return sprite;
-    };
+    auto part = [this](const char* picture, eng::Vec2 design) { return addFigurePart(picture, design, kFacePartsZ); };
     eye_white = part("Care_View_Eye-White-Part.png", {534, 478});
     left_eye_ball = part("Care_View_Left-Eye-ball.png", {468, 475});
     right_eye_ball = part("Care_View_Right-Eye-ball.png", {595, 478});

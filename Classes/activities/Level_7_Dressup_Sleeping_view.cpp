@@ -24,14 +24,14 @@ bool Bedtime::init() {
 
 void Bedtime::set_Character(float) {
     createFigureContainer();
-    addPart("Dressup_Body.png", {515.98645f, 285.162903f}, 0);
-    addPart("Dressup_Eye-White-Part.png", {512.001221f, 497.81308f}, 0);
-    addPart("Dressup_Left-Eye-Ball.png", {456.093201f, 497.81308f}, 0);
-    addPart("Dressup_Right-EYe-Ball.png", {562.91748f, 497.81308f}, 0);
-    addPart("Dressup_Face.png", {510.004517f, 522.772034f}, 10);
-    addPart("Dressup_Hair 1_Use.png", {507.00946f, 546.732605f}, 10);
-    addPart("Dressup_Eye-Lash.png", {511.002899f, 509.793365f}, 10);
-    addPart("Dressup_Lips.png", {506.011108f, 419.941162f}, 11);
+    addFigurePart("Dressup_Body.png", {515.98645f, 285.162903f}, 0);
+    addFigurePart("Dressup_Eye-White-Part.png", {512.001221f, 497.81308f}, 0);
+    addFigurePart("Dressup_Left-Eye-Ball.png", {456.093201f, 497.81308f}, 0);
+    addFigurePart("Dressup_Right-EYe-Ball.png", {562.91748f, 497.81308f}, 0);
+    addFigurePart("Dressup_Face.png", {510.004517f, 522.772034f}, 10);
+    addFigurePart("Dressup_Hair 1_Use.png", {507.00946f, 546.732605f}, 10);
+    addFigurePart("Dressup_Eye-Lash.png", {511.002899f, 509.793365f}, 10);
+    addFigurePart("Dressup_Lips.png", {506.011108f, 419.941162f}, 11);
     addItem(kToy, {273.393799f, 220.337006f}, 20, character);
     addItem(kGhooghro, {247.436478f, 637.583191f}, 20, character);
     // The sheet lies in the scene itself, under the whole figure.
