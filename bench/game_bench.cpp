@@ -6,7 +6,14 @@
 #include <new>
 
 #include "activities/Level_1_Bath_view.h"
+#include "activities/Level_2_Care_view.h"
+#include "activities/Level_3_Dressup_View.h"
+#include "activities/Level_4_Eatting_View.h"
+#include "activities/Level_5_PlayGround_view.h"
+#include "activities/Level_6_Cleaning_view.h"
+#include "activities/Level_7_Dressup_Sleeping_view.h"
 #include "harness/GameHarness.h"
+#include "screens/Description_Screen.h"
 #include "screens/Level_Screen.h"
 #include "screens/Main_Screen.h"
 
@@ -38,7 +45,14 @@ void BM_ScreenFrame(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_ScreenFrame, Main_Screen);
 BENCHMARK_TEMPLATE(BM_ScreenFrame, Level_Screen);
+BENCHMARK_TEMPLATE(BM_ScreenFrame, Description_Screen);
 BENCHMARK_TEMPLATE(BM_ScreenFrame, Level_1_Bath_view);
+BENCHMARK_TEMPLATE(BM_ScreenFrame, Level_2_Care_view);
+BENCHMARK_TEMPLATE(BM_ScreenFrame, Level_3_Dressup_View);
+BENCHMARK_TEMPLATE(BM_ScreenFrame, Level_4_Eatting_View);
+BENCHMARK_TEMPLATE(BM_ScreenFrame, Level_5_PlayGround_view);
+BENCHMARK_TEMPLATE(BM_ScreenFrame, Level_6_Cleaning_view);
+BENCHMARK_TEMPLATE(BM_ScreenFrame, Level_7_Dressup_Sleeping_view);
 
 }  // namespace
 
