@@ -248,6 +248,61 @@ TEST(CareBuild, WidePhoneScalesEveryDesignPosition) {
     EXPECT_EQ(c->burst_count, 4);
 }
 
+TEST(CareBuild, WidePhoneOffsetsAndMovesTakeEachAxisScale) {
+    CareFixture f(2, {1136, 640});
+    Care* c = f.care;
+    eng::Size win = f.game.director().getWinSize();
+    const float sx = win.width / 1024, sy = win.height / 768;
+    ASSERT_GT(std::fabs(sx - sy), 0.1f) << sx << " " << sy;
+    auto down = [&](eng::Vec2 d) { f.game.down(d.x * sx, d.y * sy); };
+    auto move = [&](eng::Vec2 d) { f.game.move(d.x * sx, d.y * sy); };
+    auto up = [&](eng::Vec2 d) { f.game.up(d.x * sx, d.y * sy); };
+
+    // The refused nappy: halfway through its second the hand is halfway from the nappy to the bin.
+    down(kNappyPanel);
+    f.game.advance(0.5);
+    EXPECT_NEAR(c->guide_hand->getPositionY(), (170.351776f + 265.195709f) / 2 * sy, 4);
+    f.game.advance(0.8);
+    up(kNappyPanel);
+
+    // The cream's probe stands 80 * sx left of and 60 * sy below the finger, the cream 30 * sx, 30 * sy.
+    down(kCream);
+    move({700, 600});
+    EXPECT_NEAR(c->hit_probe->getPositionX(), (700 - 80) * sx, 0.01f);
+    EXPECT_NEAR(c->hit_probe->getPositionY(), (600 - 60) * sy, 0.01f);
+    EXPECT_NEAR(c->cream->getPositionX(), (700 - 30) * sx, 0.01f);
+    EXPECT_NEAR(c->cream->getPositionY(), (600 - 30) * sy, 0.01f);
+    up({700, 600});
+
+    // The tissue rubs 5 * sx to the left of the nose.
+    down(kTissue);
+    move(kNose);
+    f.game.advance(0.5);
+    EXPECT_NEAR(c->tissue_box->getPositionX(), (505 - 5) * sx, 0.3f);
+    up(kNose);
+
+    // The clean nappy bounces to (1.1 * sx, 1.1 * sy).
+    down(kDirtyNappy);
+    move(kIntoBin);
+    up(kIntoBin);
+    ASSERT_TRUE(c->nappy_binned);
+    down(kNappyPanel);
+    move(kOnBottom);
+    f.game.advance(0.3);
+    EXPECT_NEAR(c->clean_nappy->getScaleX() / c->clean_nappy->getScaleY(), sx / sy, 0.01f);
+    up(kOnBottom);
+
+    // The powder shakes by (10 * sx, 10 * sy): both axes are at the same fraction of their offset.
+    down(kPowder);
+    move(kPowderSpot);
+    ASSERT_EQ(c->tool_in_hand, 100);
+    f.game.advance(0.15);
+    const float fx = (c->powder->getPositionX() - kPowderSpot.x * sx) / (10 * sx);
+    const float fy = (c->powder->getPositionY() - kPowderSpot.y * sy) / (10 * sy);
+    EXPECT_GT(fx, 0.2f);
+    EXPECT_NEAR(fx, fy, 0.01f);
+}
+
 TEST(CareBuild, EndlessAnimationsDripThrobAndSpin) {
     CareFixture f;
     Care* c = f.care;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -301,6 +302,7 @@ TEST(Feeding, OneSpoonfulRunsToItsTimes) {
     EXPECT_EQ(e->lips->getPictureName(), "Eatting_view_Lips-Drink.png");
     f.game.advance(1.0);
     EXPECT_EQ(e->face_dust->getOpacity(), 255);
+    EXPECT_EQ(e->lips->getPictureName(), "Eatting_view_Lips-Drink.png") << "four chewing frames of 0.3 s";
     f.game.advance(0.35);
     EXPECT_FLOAT_EQ(e->spoon_hand->getPositionX(), 62899.809082f) << "off screen after 1.3 s";
     EXPECT_FALSE(e->spoon_table->isVisible());
@@ -374,7 +376,9 @@ TEST_P(FeedingPlayTest, ThreeSpoonfulsMilkAndJuiceEndTheLevelWithBurstsAtTheMout
     EXPECT_EQ(e->milk_table->getOpacity(), 150);
     EXPECT_EQ(e->juice_table->getOpacity(), 255);
     EXPECT_GT(e->juice_table->getNumberOfRunningActions(), 0u);
-    f.game.advance(2.05);
+    f.game.advance(1.7);
+    EXPECT_EQ(e->lips->getPictureName(), "Eatting_view_Lips-Drink.png") << "six drinking frames of 0.3 s";
+    f.game.advance(0.35);
     EXPECT_TRUE(e->milk_table->isVisible());
     EXPECT_EQ(e->lips->getPictureName(), kLipsShut);
     EXPECT_FALSE(f.inputOn());
@@ -403,7 +407,9 @@ TEST_P(FeedingPlayTest, ThreeSpoonfulsMilkAndJuiceEndTheLevelWithBurstsAtTheMout
     EXPECT_FLOAT_EQ(e->juice_hand->getPositionX(), 483.048859f * f.sx);
     EXPECT_FLOAT_EQ(e->juice_hand->getPositionY(), 352.052826f * f.sy);
     EXPECT_TRUE(e->juice_hand->isVisible());
-    f.game.advance(2.15);
+    f.game.advance(1.7);
+    EXPECT_EQ(e->lips->getPictureName(), "Eatting_view_Lips-Drink.png") << "six frames, as for the milk";
+    f.game.advance(0.45);
     EXPECT_FALSE(e->juice_hand->isVisible());
     EXPECT_EQ(f.bursts(), 2u);
     f.game.advance(0.1);
@@ -443,6 +449,41 @@ INSTANTIATE_TEST_SUITE_P(Feeding, FeedingPlayTest,
                              return std::to_string(static_cast<int>(info.param.width)) + "x" +
                                     std::to_string(static_cast<int>(info.param.height));
                          });
+
+TEST(Feeding, WidePhoneOffsetsTakeEachAxisScale) {
+    FeedFixture f(4, {1136, 640});
+    Feeding* e = f.meal;
+    const float sx = f.sx, sy = f.sy;
+    ASSERT_GT(std::fabs(sx - sy), 0.1f);
+
+    // The spoon's probe stands 130 * sx left of and 35 * sy below the finger.
+    f.down(centreOf(e->spoon_table));
+    f.move({700, 500});
+    expectAt(e->hit_probe, {700 - 130 * sx, 500 - 35 * sy});
+    // The scoop ends (-20 * sx, -10 * sy) + (40 * sx, 20 * sy) from its swing point.
+    f.move(f.spoonOverFood());
+    f.game.advance(2.7);
+    expectAt(e->spoon_hand, f.design(640.789368f + 20, 364.033112f + 10));
+    // The feed nudges the spoon by (10 * sx, 5 * sy) after it reaches the mouth: both axes are at the
+    // same fraction of their nudge.
+    f.move(f.spoonAtMouth());
+    f.game.advance(1.05);
+    const float fx = (e->spoon_hand->getPositionX() - 628.809082f * sx) / (10 * sx);
+    const float fy = (e->spoon_hand->getPositionY() - 465.865631f * sy) / (5 * sy);
+    EXPECT_GT(fx, 0.2f);
+    EXPECT_NEAR(fx, fy, 0.01f);
+    f.game.advance(0.7);
+    expectAt(e->spoon_hand, {12000 * sx, 12000});  // spoon_end
+    f.up({700, 500});
+
+    // A bottle's probe stands 50 * sy above the finger.
+    e->task = 2;
+    e->milk_table->setOpacity(255);
+    f.down(centreOf(e->milk_table));
+    f.move({700, 600});
+    expectAt(e->hit_probe, {700, 600 + 50 * sy});
+    f.up({700, 600});
+}
 
 TEST(Feeding, DimmedBottlesAndTheFinishedSpoonCannotBePicked) {
     FeedFixture f;
