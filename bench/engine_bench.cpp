@@ -1,23 +1,12 @@
 // How much one frame of a busy screen costs: every sprite pulsing, a few moving, all drawn.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "engine/Engine.h"
 #include "engine/headless/Headless.h"
-
-// Counts heap allocations, so the benchmark can report how many a frame makes (the goal is none).
-static std::atomic<long> g_allocations{0};
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

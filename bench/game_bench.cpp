@@ -1,10 +1,9 @@
 // What one frame of each screen costs once its animations run, and how many heap allocations it makes.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "activities/Level_1_Bath_view.h"
 #include "activities/Level_2_Care_view.h"
 #include "activities/Level_3_Dressup_View.h"
@@ -16,15 +15,6 @@
 #include "screens/Description_Screen.h"
 #include "screens/Level_Screen.h"
 #include "screens/Main_Screen.h"
-
-static std::atomic<long> g_allocations{0};
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

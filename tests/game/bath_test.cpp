@@ -20,11 +20,7 @@ struct BathFixture {
         looptest::show(game, Bath::createScene());
         bath = game.screen<Bath>();
     }
-    static GameHarness::Options options(int levelOpen) {
-        GameHarness::Options o;
-        o.keys = {{"temp", 1}, {"level_open", levelOpen}, {"chack_lock_level", 2}};
-        return o;
-    }
+    static GameHarness::Options options(int levelOpen) { return looptest::storeAtLevel(levelOpen); }
 
     void stroke(eng::Sprite* tool, int from, int to) { looptest::bathStroke(game, bath, tool, from, to); }
     void playToTheEnd() {

@@ -30,10 +30,7 @@ struct CareFixture {
         care = game.screen<Care>();
     }
     static GameHarness::Options options(int levelOpen, eng::Size frame) {
-        GameHarness::Options o;
-        o.frame = frame;
-        o.keys = {{"temp", 1}, {"level_open", levelOpen}, {"chack_lock_level", 2}};
-        return o;
+        return looptest::storeAtLevel(levelOpen, frame);
     }
 
     // Down on `from`, one move to each point, up on the last.

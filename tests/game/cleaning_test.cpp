@@ -25,10 +25,7 @@ struct RoomFixture {
         sy = win.height / 768;
     }
     static GameHarness::Options options(int levelOpen, eng::Size frame) {
-        GameHarness::Options o;
-        o.frame = frame;
-        o.keys = {{"temp", 1}, {"level_open", levelOpen}, {"chack_lock_level", 2}};
-        return o;
+        return looptest::storeAtLevel(levelOpen, frame);
     }
 
     bool inputOn() { return game.director().events().isEnabled(); }

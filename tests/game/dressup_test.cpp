@@ -125,10 +125,7 @@ struct Fixture {
         scene = game.screen<DressupActivity>();
     }
     static GameHarness::Options options(int levelOpen, eng::Size frame) {
-        GameHarness::Options o;
-        o.frame = frame;
-        o.keys = {{"temp", 1}, {"level_open", levelOpen}, {"chack_lock_level", 2}};
-        return o;
+        return looptest::storeAtLevel(levelOpen, frame);
     }
 
     // Taps tool i's button at its centre; the handler runs when the finger lifts.

@@ -33,10 +33,7 @@ struct FeedFixture {
         m = (sx + sy) / 2;
     }
     static GameHarness::Options options(int levelOpen, eng::Size frame) {
-        GameHarness::Options o;
-        o.frame = frame;
-        o.keys = {{"temp", 1}, {"level_open", levelOpen}, {"chack_lock_level", 2}};
-        return o;
+        return looptest::storeAtLevel(levelOpen, frame);
     }
 
     eng::Vec2 design(float x, float y) const { return {x * sx, y * sy}; }

@@ -9,6 +9,14 @@
 
 namespace looptest {
 
+// Options for a game whose store was left at "level_open" = `levelOpen` by earlier runs, on `frame`.
+inline test::GameHarness::Options storeAtLevel(int levelOpen, eng::Size frame = {1024, 768}) {
+    test::GameHarness::Options o;
+    o.frame = frame;
+    o.keys = {{"temp", 1}, {"level_open", levelOpen}, {"chack_lock_level", 2}};
+    return o;
+}
+
 // The window position of a node's centre (where a finger would tap it).
 inline eng::Vec2 centreOf(const eng::Node* node) {
     eng::Size s = node->getContentSize();

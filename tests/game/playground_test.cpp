@@ -24,10 +24,7 @@ struct PlaygroundFixture {
         sy = win.height / 768;
     }
     static GameHarness::Options options(int levelOpen, eng::Size frame) {
-        GameHarness::Options o;
-        o.frame = frame;
-        o.keys = {{"temp", 1}, {"level_open", levelOpen}, {"chack_lock_level", 2}};
-        return o;
+        return looptest::storeAtLevel(levelOpen, frame);
     }
 
     eng::Sprite* ring(int k) const { return pg->image_toy_piramid_ring_[k]; }
