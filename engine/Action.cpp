@@ -213,7 +213,9 @@ CallFunc* CallFunc::create(std::function<void()> fn) {
     return autoreleased(a);
 }
 void CallFunc::update(float) {
-    if (m_fn) m_fn();
+    if (!m_fn) return;
+    Director::Handling unit(Director::get(), m_target);
+    m_fn();
 }
 
 DelayTime* DelayTime::create(float duration) { return autoreleased(new DelayTime(duration)); }

@@ -47,20 +47,68 @@ Vec2 View::designToFrame(Vec2 p) const {
 // ---- Transition -----------------------------------------------------------------------------
 
 Transition* Transition::fade(float duration, Scene* in) {
-    auto* t = new Transition(Kind::Fade, duration, in);
+    auto* t = new Transition(Kind::Fade, duration, in, nullptr);
     t->autorelease();
     return t;
 }
 
 Transition* Transition::radialWipe(float duration, Scene* in) {
-    auto* t = new Transition(Kind::RadialWipe, duration, in);
+    auto* t = new Transition(Kind::RadialWipe, duration, in, nullptr);
     t->autorelease();
     return t;
 }
 
+Transition* Transition::fade(float duration, SceneFactory in) {
+    auto* t = new Transition(Kind::Fade, duration, nullptr, std::move(in));
+    t->autorelease();
+    return t;
+}
+
+Transition* Transition::radialWipe(float duration, SceneFactory in) {
+    auto* t = new Transition(Kind::RadialWipe, duration, nullptr, std::move(in));
+    t->autorelease();
+    return t;
+}
+
+// ---- SceneAudio -----------------------------------------------------------------------------
+
+unsigned SceneAudio::playEffect(const std::string& file, bool loop) {
+    unsigned id = m_backend->playEffect(file, loop);
+    if (loop) m_loops.push_back({id, m_director.handlingScene()});
+    return id;
+}
+
+void SceneAudio::stopEffect(unsigned id) {
+    std::erase_if(m_loops, [id](const Loop& l) { return l.id == id; });
+    m_backend->stopEffect(id);
+}
+
+void SceneAudio::stopAllEffects() {
+    m_loops.clear();
+    m_backend->stopAllEffects();
+}
+
+void SceneAudio::adopt(const Scene* scene) {
+    for (auto& l : m_loops)
+        if (!l.scene) l.scene = scene;
+}
+
+void SceneAudio::sceneEnded(const Scene* scene) {
+    for (size_t i = 0; i < m_loops.size();) {
+        if (m_loops[i].scene == scene) {
+            unsigned id = m_loops[i].id;
+            m_loops.erase(m_loops.begin() + static_cast<long>(i));
+            m_backend->stopEffect(id);
+        } else {
+            ++i;
+        }
+    }
+}
+
 // ---- Director -------------------------------------------------------------------------------
 
-Director::Director(Services services) : m_services(std::move(services)), m_random(m_services.seed) {
+Director::Director(Services services)
+    : m_services(std::move(services)), m_random(m_services.seed), m_audio(m_services.audio, *this) {
     g_director = this;
     setLogSink(m_services.log);
     m_files.setSearchPaths(m_services.assetFolders);
@@ -70,8 +118,7 @@ Director::Director(Services services) : m_services(std::move(services)), m_rando
 
 Director::~Director() {
     // Tear the scenes down while the services they use still exist.
-    m_pendingScene = nullptr;
-    m_pendingTransition = nullptr;
+    m_pending = {};
     m_transition = nullptr;
     if (m_outgoing) m_outgoing->onExit();
     if (m_running) m_running->onExit();
@@ -96,28 +143,70 @@ void Director::runWithScene(Scene* scene) {
     }
     // The first scene starts at once, so its timers count from launch.
     m_running = scene;
+    m_audio.adopt(scene);
     scene->onEnter();
 }
 
-void Director::replaceScene(Scene* scene) { requestScene(scene, nullptr); }
-
-void Director::replaceScene(Transition* transition) {
-    if (transition) requestScene(transition->inScene(), transition);
+void Director::replaceScene(Scene* scene) {
+    if (!scene) return;
+    Request r;
+    r.scene = scene;
+    requestScene(std::move(r));
 }
 
-void Director::requestScene(Scene* scene, Transition* transition) {
-    if (!scene) return;
-    if (m_inInputEvent) {
-        // Within one input event the first handler's request stands (a popup decides over its screen).
-        if (m_requestedThisEvent) return;
-        m_requestedThisEvent = true;
-    }
-    m_pendingScene = scene;
-    m_pendingTransition = transition;
+void Director::replaceScene(SceneFactory factory) {
+    if (!factory) return;
+    Request r;
+    r.factory = std::move(factory);
+    requestScene(std::move(r));
+}
+
+void Director::replaceScene(Transition* transition) {
+    if (!transition || (!transition->m_in && !transition->m_factory)) return;
+    Request r;
+    r.transition = transition;
+    requestScene(std::move(r));
+}
+
+Scene* Director::sceneOf(Node* node) {
+    Node* root = node;
+    while (root && root->getParent()) root = root->getParent();
+    return dynamic_cast<Scene*>(root);
+}
+
+Scene* Director::handlingScene() const { return m_handlingDepth > 0 ? m_handlingScene : m_running.get(); }
+
+
+void Director::beginHandling(Node* context) {
+    if (m_handlingDepth++ > 0) return;
+    m_handlingScene = context ? sceneOf(context) : m_running.get();
+    m_askedInHandling = false;
+}
+
+void Director::endHandling() {
+    if (m_handlingDepth == 0 || --m_handlingDepth > 0) return;
+    // The handling that asked is over: from now on the asking scene is on its way out.
+    if (m_askedInHandling && m_pending.pending && m_pending.asker) m_pending.asker->m_beingLeft = true;
+    m_handlingScene = nullptr;
+    m_askedInHandling = false;
+}
+
+void Director::requestScene(Request request) {
+    Scene* asker = m_handlingDepth > 0 ? m_handlingScene : nullptr;
+    // A scene on its way out takes nobody anywhere.
+    if (asker && asker->m_beingLeft) return;
+    request.asker = asker;
+    request.pending = true;
+    // The last request stands; a scene that asked earlier in another handling stays on its way out.
+    m_pending = std::move(request);
+    if (m_handlingDepth > 0) m_askedInHandling = true;
 }
 
 Scene* Director::getTargetScene() const {
-    if (m_pendingScene) return m_pendingScene.get();
+    if (m_pending.pending) {
+        if (m_pending.scene) return m_pending.scene.get();
+        if (m_pending.transition && m_pending.transition->inScene()) return m_pending.transition->inScene();
+    }
     return m_running.get();
 }
 
@@ -146,6 +235,7 @@ void Director::frame(float dt) {
     }
     ++m_frames;
     m_time += dt;
+    m_scheduler.beginFrame();
     deliverInput();
     m_scheduler.update(dt);
     m_actions.update(dt);
@@ -157,26 +247,31 @@ void Director::frame(float dt) {
 
 void Director::deliverInput() {
     if (m_input.empty()) return;
-    // Input is handled against the running scene; during a transition nothing is delivered, but
-    // the finger state is still tracked so a lifted finger is not stuck down.
-    bool blocked = m_transition != nullptr;
+    // Input is handled against the running scene; during a transition, or once the running scene
+    // is being left, nothing is delivered, but the finger state is still tracked so a lifted
+    // finger is not stuck down.
     bool wasEnabled = m_events.isEnabled();
     Node* root = m_running.get();
     for (size_t i = 0; i < m_input.size(); ++i) {
         const Input in = m_input[i];
         Vec2 p = m_view ? m_view->frameToDesign(in.pixel) : in.pixel;
+        bool blocked = m_transition != nullptr || (m_running && m_running->m_beingLeft);
         if (blocked) m_events.setEnabled(false);
-        m_inInputEvent = true;
-        m_requestedThisEvent = false;
-        switch (in.kind) {
-            case InputKind::Down: m_events.touchBegan(root, p); break;
-            case InputKind::Move: m_events.touchMoved(root, p); break;
-            case InputKind::Up: m_events.touchEnded(root, p); break;
-            case InputKind::KeyDown: m_events.keyEvent(root, in.key, true); break;
-            case InputKind::KeyUp: m_events.keyEvent(root, in.key, false); break;
+        {
+            Handling unit(this, root);
+            switch (in.kind) {
+                case InputKind::Down: m_events.touchBegan(root, p, in.pointer); break;
+                case InputKind::Move: m_events.touchMoved(root, p, in.pointer); break;
+                case InputKind::Up: m_events.touchEnded(root, p, in.pointer); break;
+                case InputKind::KeyDown: m_events.keyEvent(root, in.key, true); break;
+                case InputKind::KeyUp: m_events.keyEvent(root, in.key, false); break;
+            }
         }
-        m_inInputEvent = false;
-        if (blocked) m_events.setEnabled(wasEnabled);
+        if (blocked) {
+            m_events.setEnabled(wasEnabled);
+        } else {
+            wasEnabled = m_events.isEnabled();
+        }
     }
     m_input.clear();
 }
@@ -186,29 +281,55 @@ void Director::applySceneChange() {
         if (m_transitionElapsed + 1e-6 < m_transition->duration()) return;
         finishTransition();
     }
-    if (!m_pendingScene) return;
-    RefPtr<Scene> next = m_pendingScene;
-    RefPtr<Transition> transition = m_pendingTransition;
-    m_pendingScene = nullptr;
-    m_pendingTransition = nullptr;
-    if (next == m_running) return;
+    if (!m_pending.pending) return;
+    Request req = std::move(m_pending);
+    m_pending = {};
+    RefPtr<Transition> transition = req.transition;
+    RefPtr<Scene> next = transition ? RefPtr<Scene>(transition->m_in) : req.scene;
+    if (!next) {
+        // Built only now that its request stands, so a discarded scene never ran its set-up.
+        const SceneFactory& factory = transition ? transition->m_factory : req.factory;
+        // Set-up is handling of its own that belongs to no running scene yet.
+        ++m_handlingDepth;
+        m_handlingScene = nullptr;
+        m_askedInHandling = false;
+        next = factory();
+        endHandling();
+        if (transition) transition->m_in = next;
+        if (!next) {
+            log("scene change dropped: the new scene could not be set up");
+            if (req.asker) req.asker->m_beingLeft = false;  // it stays, so it must hear again
+            return;
+        }
+    }
+    m_audio.adopt(next.get());
+    if (next == m_running) {
+        m_running->m_beingLeft = false;
+        return;
+    }
     m_events.resetTouch();
     if (transition && m_running && transition->duration() > 0) {
         m_outgoing = m_running;
+        m_outgoing->m_beingLeft = true;
         m_running = next;
         m_transition = transition;
         m_transitionElapsed = 0;
         next->onEnter();
         return;
     }
-    if (m_running) m_running->onExit();
+    if (m_running) endScene(m_running.get());
     m_running = next;
     next->onEnter();
     m_events.setEnabled(true);
 }
 
+void Director::endScene(Scene* scene) {
+    scene->onExit();
+    m_audio.sceneEnded(scene);
+}
+
 void Director::finishTransition() {
-    if (m_outgoing) m_outgoing->onExit();
+    if (m_outgoing) endScene(m_outgoing.get());
     m_outgoing = nullptr;
     m_transition = nullptr;
     m_transitionElapsed = 0;

@@ -2,6 +2,7 @@
 // engine services a backend provides. One director per engine; tests make a fresh one each time.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ struct Services {
     bool createView = true;        // the host normally creates the view before launch
 };
 
+// Builds a scene when its request is the one that stands; null when set-up failed.
+using SceneFactory = std::function<Scene*()>;
+
 // A scene change animated over a duration. The incoming scene starts when the transition starts;
 // the outgoing one keeps running until it ends. Input is blocked meanwhile.
 class Transition : public Ref {
@@ -68,15 +72,55 @@ public:
     enum class Kind { Fade, RadialWipe };
     static Transition* fade(float duration, Scene* in);
     static Transition* radialWipe(float duration, Scene* in);
+    // The same, with the incoming scene built only if this request stands.
+    static Transition* fade(float duration, SceneFactory in);
+    static Transition* radialWipe(float duration, SceneFactory in);
     Kind kind() const { return m_kind; }
     float duration() const { return m_duration; }
+    // The incoming scene; null until a lazily built one has been built.
     Scene* inScene() const { return m_in.get(); }
 
 private:
-    Transition(Kind k, float d, Scene* in) : m_kind(k), m_duration(d), m_in(in) {}
+    friend class Director;
+    Transition(Kind k, float d, Scene* in, SceneFactory factory)
+        : m_kind(k), m_duration(d), m_in(in), m_factory(std::move(factory)) {}
     Kind m_kind;
     float m_duration;
     RefPtr<Scene> m_in;
+    SceneFactory m_factory;
+};
+
+// The audio engine as the game sees it: the backend's, except that looping effects remember the
+// scene they were started for and stop when that scene ends. Only the music outlives a scene.
+class SceneAudio : public AudioEngine {
+public:
+    explicit SceneAudio(AudioEngine* backend, class Director& director)
+        : m_backend(backend), m_director(director) {}
+    void playMusic(const std::string& file, bool loop) override { m_backend->playMusic(file, loop); }
+    void stopMusic() override { m_backend->stopMusic(); }
+    void pauseMusic() override { m_backend->pauseMusic(); }
+    void resumeMusic() override { m_backend->resumeMusic(); }
+    void setMusicVolume(float volume) override { m_backend->setMusicVolume(volume); }
+    float musicVolume() const override { return m_backend->musicVolume(); }
+    unsigned playEffect(const std::string& file, bool loop = false) override;
+    void stopEffect(unsigned id) override;
+    void stopAllEffects() override;
+    void setEffectsVolume(float volume) override { m_backend->setEffectsVolume(volume); }
+    float effectsVolume() const override { return m_backend->effectsVolume(); }
+    // Stops the looping effects started for `scene`.
+    void sceneEnded(const Scene* scene);
+    // Gives the effects started while no scene was known (a scene's set-up) to `scene`.
+    void adopt(const Scene* scene);
+    AudioEngine* backend() const { return m_backend; }
+
+private:
+    struct Loop {
+        unsigned id;
+        const Scene* scene;
+    };
+    AudioEngine* m_backend;
+    class Director& m_director;
+    std::vector<Loop> m_loops;
 };
 
 class Director {
@@ -98,10 +142,14 @@ public:
     void setAnimationInterval(double seconds) { m_interval = seconds; }
     double getAnimationInterval() const { return m_interval; }
 
-    // Scenes. A request is applied at the scene-change point of the frame; the last request wins,
-    // except that within one input event the first handler's request stands.
+    // Scenes. A request is applied at the scene-change point of the frame and the last request
+    // made before it wins. Once the input event, timer or action call-back that asked is handled,
+    // the asking scene is being left: its later requests are dropped, its one-shot callbacks are
+    // cancelled and no more input reaches it.
     void runWithScene(Scene* scene);
     void replaceScene(Scene* scene);
+    // The scene is built at the scene-change point, and only if this request still stands.
+    void replaceScene(SceneFactory factory);
     void replaceScene(Transition* transition);
     Scene* getRunningScene() const { return m_running.get(); }
     // The scene that will be running once the pending change and transition are done.
@@ -121,13 +169,32 @@ public:
     double time() const { return m_time; }
     const DrawList& drawList() const { return m_drawList; }
 
-    // Input from the host, queued until the next frame. Pixels as the frame gives them (top left).
-    void queueTouchDown(Vec2 pixel) { m_input.push_back({InputKind::Down, pixel, KeyCode::Unknown}); }
-    void queueTouchMove(Vec2 pixel) { m_input.push_back({InputKind::Move, pixel, KeyCode::Unknown}); }
-    void queueTouchUp(Vec2 pixel) { m_input.push_back({InputKind::Up, pixel, KeyCode::Unknown}); }
+    // Input from the host, queued until the next frame. Pixels as the frame gives them (top left);
+    // `pointer` tells fingers apart: while one is down, the others are ignored.
+    void queueTouchDown(Vec2 pixel, int pointer = 0) { m_input.push_back({InputKind::Down, pixel, KeyCode::Unknown, pointer}); }
+    void queueTouchMove(Vec2 pixel, int pointer = 0) { m_input.push_back({InputKind::Move, pixel, KeyCode::Unknown, pointer}); }
+    void queueTouchUp(Vec2 pixel, int pointer = 0) { m_input.push_back({InputKind::Up, pixel, KeyCode::Unknown, pointer}); }
     void queueKey(KeyCode code, bool pressed) {
-        m_input.push_back({pressed ? InputKind::KeyDown : InputKind::KeyUp, {}, code});
+        m_input.push_back({pressed ? InputKind::KeyDown : InputKind::KeyUp, {}, code, 0});
     }
+
+    // One unit of handling: an input event, a timer or an action call-back, run for `context`
+    // (a node, or null for the running scene). Scene requests made within it are attributed to
+    // the context's scene, which is being left once the outermost unit ends.
+    void beginHandling(Node* context);
+    void endHandling();
+    // The scene the current handling belongs to (null during a new scene's set-up); outside any
+    // handling, the running scene.
+    Scene* handlingScene() const;
+    class Handling {
+    public:
+        Handling(Director* d, Node* context) : m_d(d) { if (m_d) m_d->beginHandling(context); }
+        ~Handling() { if (m_d) m_d->endHandling(); }
+        Handling(const Handling&) = delete;
+        Handling& operator=(const Handling&) = delete;
+    private:
+        Director* m_d;
+    };
 
     // Services.
     Scheduler& scheduler() { return m_scheduler; }
@@ -136,7 +203,8 @@ public:
     FileLookup& files() { return m_files; }
     PictureCache& pictures() { return m_pictures; }
     SettingsStore& settings() { return *m_settings; }
-    AudioEngine& audio() { return *m_services.audio; }
+    // The game's audio: the backend's, with looping effects tied to their scene.
+    AudioEngine& audio() { return m_audio; }
     HostBridge& host() { return *m_services.host; }
     Random& random() { return m_random; }
     const std::string& deviceLanguage() const { return m_services.language; }
@@ -147,12 +215,22 @@ private:
         InputKind kind;
         Vec2 pixel;
         KeyCode key;
+        int pointer;
+    };
+    struct Request {
+        RefPtr<Scene> scene;
+        SceneFactory factory;
+        RefPtr<Transition> transition;
+        Scene* asker = nullptr;  // the scene whose handling asked; null outside handling
+        bool pending = false;
     };
     void deliverInput();
     void applySceneChange();
     void finishTransition();
+    void endScene(Scene* scene);
     void buildDrawList();
-    void requestScene(Scene* scene, Transition* transition);
+    void requestScene(Request request);
+    static Scene* sceneOf(Node* node);
 
     Services m_services;
     std::unique_ptr<View> m_view;
@@ -170,10 +248,11 @@ private:
     RefPtr<Scene> m_outgoing;
     RefPtr<Transition> m_transition;
     double m_transitionElapsed = 0;
-    RefPtr<Scene> m_pendingScene;
-    RefPtr<Transition> m_pendingTransition;
-    bool m_inInputEvent = false;
-    bool m_requestedThisEvent = false;
+    Request m_pending;
+    int m_handlingDepth = 0;
+    Scene* m_handlingScene = nullptr;
+    bool m_askedInHandling = false;
+    SceneAudio m_audio;
 
     bool m_animating = true;
     bool m_nextDtZero = false;

@@ -63,9 +63,10 @@ void EventDispatcher::collect(Node* root, bool touch) {
     std::reverse(m_scratch.begin(), m_scratch.end());
 }
 
-void EventDispatcher::touchBegan(Node* root, Vec2 location) {
+void EventDispatcher::touchBegan(Node* root, Vec2 location, int pointer) {
     if (m_fingerDown) return;  // one pointer at a time
     m_fingerDown = true;
+    m_pointer = pointer;
     m_claimers.clear();
     m_touch.m_location = m_touch.m_previous = m_touch.m_start = location;
     ++m_touch.m_id;
@@ -85,8 +86,8 @@ void EventDispatcher::touchBegan(Node* root, Vec2 location) {
     m_scratch.clear();
 }
 
-void EventDispatcher::touchMoved(Node*, Vec2 location) {
-    if (!m_fingerDown) return;
+void EventDispatcher::touchMoved(Node*, Vec2 location, int pointer) {
+    if (!m_fingerDown || pointer != m_pointer) return;
     m_touch.m_previous = m_touch.m_location;
     m_touch.m_location = location;
     if (!m_enabled) return;
@@ -98,8 +99,8 @@ void EventDispatcher::touchMoved(Node*, Vec2 location) {
     }
 }
 
-void EventDispatcher::touchEnded(Node*, Vec2 location) {
-    if (!m_fingerDown) return;
+void EventDispatcher::touchEnded(Node*, Vec2 location, int pointer) {
+    if (!m_fingerDown || pointer != m_pointer) return;
     m_fingerDown = false;
     m_touch.m_previous = m_touch.m_location;
     m_touch.m_location = location;

@@ -76,9 +76,11 @@ public:
     bool isEnabled() const { return m_enabled; }
 
     // Entry points used by the director with window coordinates. `root` is the running scene.
-    void touchBegan(Node* root, Vec2 location);
-    void touchMoved(Node* root, Vec2 location);
-    void touchEnded(Node* root, Vec2 location);
+    // One pointer at a time: while a finger is down, other pointers' downs, moves and ups are
+    // ignored.
+    void touchBegan(Node* root, Vec2 location, int pointer = 0);
+    void touchMoved(Node* root, Vec2 location, int pointer = 0);
+    void touchEnded(Node* root, Vec2 location, int pointer = 0);
     void keyEvent(Node* root, KeyCode code, bool pressed);
     // Forgets the current finger without telling anyone (a scene change).
     void resetTouch();
@@ -101,6 +103,7 @@ private:
     uint64_t m_nextOrder = 0;
     bool m_enabled = true;
     bool m_fingerDown = false;
+    int m_pointer = 0;  // the finger that is down
     Touch m_touch;
     std::vector<Claim> m_claimers;
     std::vector<Claim> m_scratch;

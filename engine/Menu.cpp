@@ -99,18 +99,20 @@ bool Menu::init() {
     };
     m_listener->onTouchMoved = [this](Touch* t, Event*) {
         if (!m_active) return;
-        if (itemAt(t->getLocation()) == m_active) {
+        if (itemAt(t->getLocation()) == m_active.get()) {
             m_active->selected();
         } else {
             m_active->unselected();
         }
     };
     m_listener->onTouchEnded = [this](Touch* t, Event*) {
-        MenuItemImage* item = m_active;
+        RefPtr<MenuItemImage> item = std::move(m_active);
         m_active = nullptr;
         if (!item) return;
         item->unselected();
-        if (itemAt(t->getLocation()) == item) item->activate();
+        // The menu may have been switched off, hidden or emptied while the finger was down.
+        if (!m_enabled || !visibleToRoot() || item->getParent() != this) return;
+        if (itemAt(t->getLocation()) == item.get()) item->activate();
     };
     Director::get()->events().addTouchListener(m_listener, this);
     return true;

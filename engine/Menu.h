@@ -42,7 +42,8 @@ protected:
 
 // A full-window node holding items; it claims and swallows a touch that begins on an enabled item
 // while it is enabled and it and all its ancestors are visible. The item's callback runs when the
-// touch ends on it. A new menu stands at the window centre and its items at its origin.
+// touch ends on it, and only if the menu is still enabled and visible and the item still in it.
+// A new menu stands at the window centre and its items at its origin.
 class Menu : public Layer {
 public:
     static Menu* create();
@@ -60,7 +61,7 @@ private:
     MenuItemImage* itemAt(Vec2 worldPoint);
     bool visibleToRoot() const;
     bool m_enabled = true;
-    MenuItemImage* m_active = nullptr;
+    RefPtr<MenuItemImage> m_active;  // held, so removing it mid-touch cannot leave it dangling
     TouchListener* m_listener = nullptr;
 };
 

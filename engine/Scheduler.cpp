@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/Director.h"
+
 namespace eng {
 
 namespace {
@@ -10,13 +12,13 @@ constexpr double kDueEpsilon = 1e-6;
 }
 
 void Scheduler::scheduleOnce(const void* owner, Node* node, TimerCallback fn, float delay) {
-    Timer t{owner, node, std::move(fn), {}, static_cast<double>(delay), 0.0, false, false};
+    Timer t{owner, node, std::move(fn), {}, static_cast<double>(delay), 0.0, false, false, m_frame};
     (m_updating ? m_added : m_timers).push_back(std::move(t));
 }
 
 void Scheduler::scheduleEveryFrame(const void* owner, Node* node, TimerCallback fn, const std::string& key) {
     unschedule(owner, key);
-    Timer t{owner, node, std::move(fn), key, 0.0, 0.0, true, false};
+    Timer t{owner, node, std::move(fn), key, 0.0, 0.0, true, false, m_frame};
     (m_updating ? m_added : m_timers).push_back(std::move(t));
 }
 
@@ -39,8 +41,19 @@ void Scheduler::sweep() {
     std::erase_if(m_added, [](const Timer& t) { return t.dead; });
 }
 
+namespace {
+// True when the node's scene has asked to be replaced: its one-shots are cancelled.
+bool inSceneBeingLeft(const Node* node) {
+    const Node* root = node;
+    while (root->getParent()) root = root->getParent();
+    auto* scene = dynamic_cast<const Scene*>(root);
+    return scene && scene->isBeingLeft();
+}
+}  // namespace
+
 void Scheduler::update(float dt) {
     m_updating = true;
+    Director* director = Director::get();
     const size_t n = m_timers.size();
     // Per-frame timers first, then the one-shots that have come due.
     for (int pass = 0; pass < 2; ++pass) {
@@ -50,15 +63,22 @@ void Scheduler::update(float dt) {
             if (t.dead || t.everyFrame != everyFrame) continue;
             if (t.node && !t.node->isRunning()) continue;  // waits, clock stopped
             if (everyFrame) {
+                Director::Handling unit(director, t.node);
                 t.fn(dt);
-            } else {
-                t.elapsed += dt;
-                if (t.elapsed + kDueEpsilon >= t.delay) {
-                    t.dead = true;
-                    // Move the callback out: running it may unschedule or reschedule on this owner.
-                    TimerCallback fn = std::move(t.fn);
-                    fn(static_cast<float>(t.elapsed));
-                }
+                continue;
+            }
+            if (t.born == m_frame) continue;  // scheduled this frame: counts from the next
+            if (t.node && inSceneBeingLeft(t.node)) {
+                t.dead = true;
+                continue;
+            }
+            t.elapsed += dt;
+            if (t.elapsed + kDueEpsilon >= t.delay) {
+                t.dead = true;
+                // Move the callback out: running it may unschedule or reschedule on this owner.
+                TimerCallback fn = std::move(t.fn);
+                Director::Handling unit(director, t.node);
+                fn(static_cast<float>(t.elapsed));
             }
         }
     }

@@ -19,7 +19,10 @@ public:
     void scheduleEveryFrame(const void* owner, Node* node, TimerCallback fn, const std::string& key);
     void unschedule(const void* owner, const std::string& key);
     void unscheduleAll(const void* owner);
-    // Runs per-frame timers, then due one-shots.
+    // Starts a new frame: one-shots scheduled from now on first count time in the next update.
+    void beginFrame() { ++m_frame; }
+    // Runs per-frame timers, then due one-shots. A one-shot's clock starts on the frame after the
+    // one that scheduled it, wherever it was scheduled from, so 0.5 s is the 30th frame after.
     void update(float dt);
     size_t size() const { return m_timers.size(); }
 
@@ -33,11 +36,13 @@ private:
         double elapsed;
         bool everyFrame;
         bool dead;
+        uint64_t born;  // the frame it was scheduled in
     };
     void sweep();
     std::vector<Timer> m_timers;
     std::vector<Timer> m_added;
     bool m_updating = false;
+    uint64_t m_frame = 0;
 };
 
 }  // namespace eng

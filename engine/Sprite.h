@@ -84,10 +84,16 @@ public:
         return scene;
     }
     bool init() override;
+    // True once the scene has asked to be replaced and the handling that asked is over: it gets no
+    // more input, requests or one-shot callbacks, though its actions still run while it fades.
+    bool isBeingLeft() const { return m_beingLeft; }
+
 public:
     Scene();
 
-protected:
+private:
+    friend class Director;
+    bool m_beingLeft = false;
 };
 
 // A line of text. Its size is estimated from the font size; the SDL backend renders the real text.

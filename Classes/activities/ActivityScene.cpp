@@ -183,8 +183,8 @@ void ActivityScene::onTouchMoved(eng::Touch*, eng::Event*) {}
 
 void ActivityScene::onTouchEnded(eng::Touch*, eng::Event*) {}
 
-eng::Scene* ActivityScene::backTargetScene() const {
-    return m_level.back == BackTarget::MainScreen ? Main_Screen::createScene() : Level_Screen::createScene();
+eng::SceneFactory ActivityScene::backTargetScene() const {
+    return m_level.back == BackTarget::MainScreen ? &Main_Screen::createScene : &Level_Screen::createScene;
 }
 
 void ActivityScene::onKeyReleased(eng::KeyCode code, eng::Event*) {

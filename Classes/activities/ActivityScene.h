@@ -71,8 +71,8 @@ public:
     // The back key leaves for the level's back-key target with a 0.3 s fade.
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 
-    // The scene the back key leads to (a new level screen or main screen).
-    eng::Scene* backTargetScene() const;
+    // Makes the scene the back key leads to (a new level screen or main screen).
+    eng::SceneFactory backTargetScene() const;
 
     // Scene members every activity has, valid while the scene runs.
     eng::Sprite* background = nullptr;

@@ -108,7 +108,7 @@ void Description_Screen::set_keypad_enable(float) {
 
 void Description_Screen::home_clicked(eng::Ref*) {
     eng::Director::get()->audio().playEffect("Tap.mp3");
-    eng::Director::get()->replaceScene(eng::Transition::radialWipe(1.0f, Main_Screen::createScene()));
+    eng::Director::get()->replaceScene(eng::Transition::radialWipe(1.0f, Main_Screen::createScene));
 }
 
 bool Description_Screen::onTouchBegan(eng::Touch*, eng::Event*) {
@@ -124,6 +124,6 @@ void Description_Screen::onTouchEnded(eng::Touch* touch, eng::Event*) {
 
 void Description_Screen::onKeyReleased(eng::KeyCode code, eng::Event*) {
     if (code != eng::KeyCode::Back) return;
-    eng::Director::get()->replaceScene(Main_Screen::createScene());
+    eng::Director::get()->replaceScene(Main_Screen::createScene);
     eng::log("You pressed back button");
 }

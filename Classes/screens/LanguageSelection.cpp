@@ -90,6 +90,6 @@ void LanguageSelection::Button_TouchMethod(eng::Ref* sender) {
         // Stored and flushed before the new main screen reads it.
         writeKey(keys::set_language, t + 1);
         (void)director->deviceLanguage();
-        director->replaceScene(Main_Screen::createScene());
+        director->replaceScene(Main_Screen::createScene);
     }
 }

@@ -120,12 +120,12 @@ void Level_Screen::partice(float) {
 void Level_Screen::GoTo_PlayArea(float levelNumber) {
     ActivityFactory factory = activityFactory(static_cast<int>(levelNumber));
     if (!factory) return;
-    eng::Director::get()->replaceScene(eng::Transition::radialWipe(1.0f, factory()));
+    eng::Director::get()->replaceScene(eng::Transition::radialWipe(1.0f, factory));
 }
 
 void Level_Screen::home_clicked(eng::Ref*) {
     eng::Director::get()->audio().playEffect("Tap.mp3");
-    eng::Director::get()->replaceScene(eng::Transition::radialWipe(1.0f, Main_Screen::createScene()));
+    eng::Director::get()->replaceScene(eng::Transition::radialWipe(1.0f, Main_Screen::createScene));
 }
 
 void Level_Screen::onTouchMoved(eng::Touch*, eng::Event*) {}
@@ -139,5 +139,5 @@ void Level_Screen::onTouchEnded(eng::Touch* touch, eng::Event*) {
 void Level_Screen::onKeyReleased(eng::KeyCode code, eng::Event*) {
     if (code != eng::KeyCode::Back) return;
     eng::log("You pressed back button");
-    eng::Director::get()->replaceScene(eng::Transition::fade(0.3f, Main_Screen::createScene()));
+    eng::Director::get()->replaceScene(eng::Transition::fade(0.3f, Main_Screen::createScene));
 }

@@ -52,7 +52,7 @@ void Loading_Screen::Sound(float) {
 
 void Loading_Screen::Replace_scene(float) {
     Director::get()->audio().playMusic("Plumora.mp3", true);
-    Director::get()->replaceScene(Main_Screen::createScene());
+    Director::get()->replaceScene(Main_Screen::createScene);
 }
 
 bool Loading_Screen::onTouchBegan(eng::Touch*, eng::Event*) {

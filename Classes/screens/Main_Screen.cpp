@@ -212,7 +212,7 @@ bool Main_Screen::onTouchBegan(eng::Touch* touch, eng::Event*) {
     const Vec2 p = convertToNodeSpace(touch->getLocation());
     if (play_button->getBoundingBox().containsPoint(p)) {
         director->audio().playEffect("PLay_button.wav");
-        director->replaceScene(eng::Transition::radialWipe(1.0f, Level_Screen::createScene()));
+        director->replaceScene(eng::Transition::radialWipe(1.0f, Level_Screen::createScene));
     } else if (title->getBoundingBox().containsPoint(p)) {
         titleFlourish();
     } else if (video_button->getBoundingBox().containsPoint(p)) {
@@ -223,7 +223,7 @@ bool Main_Screen::onTouchBegan(eng::Touch* touch, eng::Event*) {
         eng::log("Video_ad");
     } else if (story_button->getBoundingBox().containsPoint(p)) {
         director->audio().playEffect("Tap.mp3");
-        director->replaceScene(Description_Screen::createScene());
+        director->replaceScene(Description_Screen::createScene);
     }
     return true;
 }

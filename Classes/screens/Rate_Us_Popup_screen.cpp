@@ -102,5 +102,5 @@ void Rate_Us_Popup_screen::onTouchEnded(eng::Touch* touch, eng::Event*) {
 void Rate_Us_Popup_screen::onKeyReleased(eng::KeyCode code, eng::Event*) {
     if (code != eng::KeyCode::Back) return;
     eng::log("You pressed back button");
-    eng::Director::get()->replaceScene(HelloWorld::createScene());
+    eng::Director::get()->replaceScene(HelloWorld::createScene);
 }

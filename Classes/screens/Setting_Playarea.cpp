@@ -45,5 +45,5 @@ void Setting_Playarea::buttonPressed(int n) {
 }
 
 void Setting_Playarea::goto_levelScreen(float) {
-    eng::Director::get()->replaceScene(eng::Transition::radialWipe(0.3f, Level_Screen::createScene()));
+    eng::Director::get()->replaceScene(eng::Transition::radialWipe(0.3f, Level_Screen::createScene));
 }

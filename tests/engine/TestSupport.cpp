@@ -42,16 +42,16 @@ void EngineTest::TearDown() {
     std::filesystem::remove_all(m_dir, ec);
 }
 
-void EngineTest::down(float x, float y) {
-    director().queueTouchDown(director().getView()->designToFrame({x, y}));
+void EngineTest::down(float x, float y, int pointer) {
+    director().queueTouchDown(director().getView()->designToFrame({x, y}), pointer);
     frames(1);
 }
-void EngineTest::move(float x, float y) {
-    director().queueTouchMove(director().getView()->designToFrame({x, y}));
+void EngineTest::move(float x, float y, int pointer) {
+    director().queueTouchMove(director().getView()->designToFrame({x, y}), pointer);
     frames(1);
 }
-void EngineTest::up(float x, float y) {
-    director().queueTouchUp(director().getView()->designToFrame({x, y}));
+void EngineTest::up(float x, float y, int pointer) {
+    director().queueTouchUp(director().getView()->designToFrame({x, y}), pointer);
     frames(1);
 }
 void EngineTest::key(eng::KeyCode code) {

@@ -26,9 +26,9 @@ protected:
     eng::Scene* scene() { return m_scene; }
     void frames(int n) { m_engine->runFrames(n); }
     // Window-coordinate input, one frame each.
-    void down(float x, float y);
-    void move(float x, float y);
-    void up(float x, float y);
+    void down(float x, float y, int pointer = 0);
+    void move(float x, float y, int pointer = 0);
+    void up(float x, float y, int pointer = 0);
     void tap(float x, float y) { down(x, y); up(x, y); }
     void key(eng::KeyCode code);
     std::string assetDir() const { return m_dir + "/assets"; }

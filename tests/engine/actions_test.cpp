@@ -151,6 +151,51 @@ TEST_F(ActionsTest, TwoPendingOneShotsOfTheSameCallbackBothRun) {
     EXPECT_EQ(calls, 3);
 }
 
+TEST_F(ActionsTest, OneShotsCountFromTheFrameAfterTheOneThatScheduledThem) {
+    // 0.5 s at 60 frames a second fires on the 30th frame after the scheduling frame, wherever
+    // it was scheduled from.
+    enum From { FromSetUp, FromTouch, FromKey, FromAction, FromTimer, FromPerFrame };
+    for (From from : {FromSetUp, FromTouch, FromKey, FromAction, FromTimer, FromPerFrame}) {
+        TearDown();
+        SetUp();
+        Layer* l = Layer::create();
+        scene()->addChild(l);
+        uint64_t scheduledIn = 0, firedIn = 0;
+        auto arm = [&] {
+            scheduledIn = director().frameCount();
+            l->scheduleOnce([&](float) { firedIn = director().frameCount(); }, 0.5f);
+        };
+        auto* t = TouchListener::create();
+        t->onTouchBegan = [&](Touch*, Event*) {
+            if (from == FromTouch) arm();
+            return true;
+        };
+        director().events().addTouchListener(t, l);
+        auto* k = KeyListener::create();
+        k->onKeyReleased = [&](KeyCode, Event*) {
+            if (from == FromKey) arm();
+        };
+        director().events().addKeyListener(k, l);
+        frames(3);
+        switch (from) {
+            case FromSetUp: arm(); break;
+            case FromTouch: tap(10, 10); break;
+            case FromKey: key(KeyCode::Back); break;
+            case FromAction: l->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create(arm)})); break;
+            case FromTimer: l->scheduleOnce([&](float) { arm(); }, 0.1f); break;
+            case FromPerFrame:
+                l->schedule([&](float) {
+                    arm();
+                    l->unschedule("arm");
+                }, "arm");
+                break;
+        }
+        frames(60);
+        ASSERT_NE(scheduledIn, 0u) << from;
+        EXPECT_EQ(firedIn - scheduledIn, 30u) << "scheduled from case " << from;
+    }
+}
+
 TEST_F(ActionsTest, PerFrameTimersOnNodesAndPlainObjects) {
     Sprite* s = sprite();
     int nodeCalls = 0, plainCalls = 0;

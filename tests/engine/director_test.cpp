@@ -49,11 +49,12 @@ TEST_F(DirectorTest, TransitionKeepsTheOutgoingSceneRunningAndBlocksInput) {
     frames(1);
     ASSERT_EQ(director().getRunningScene(), a->scene);
 
-    int outgoingTimer = 0;
+    int outgoingTimer = 0, outgoingTicks = 0;
     Sprite* outgoing = Sprite::create("b.png");
     a->layer->addChild(outgoing);
     outgoing->runAction(MoveBy::create(0.5f, {100, 0}));
     a->layer->scheduleOnce([&](float) { ++outgoingTimer; }, 0.5f);
+    a->layer->schedule([&](float) { ++outgoingTicks; }, "tick");
     director().replaceScene(Transition::radialWipe(1.0f, b->scene));
     frames(1);
     EXPECT_TRUE(director().isInTransition());
@@ -62,8 +63,9 @@ TEST_F(DirectorTest, TransitionKeepsTheOutgoingSceneRunningAndBlocksInput) {
     tap(10, 10);
     key(KeyCode::Back);
     frames(40);
-    EXPECT_EQ(outgoingTimer, 1);
-    EXPECT_FLOAT_EQ(outgoing->getPositionX(), 100);
+    EXPECT_EQ(outgoingTimer, 0) << "leaving a scene cancels its one-shots";
+    EXPECT_GE(outgoingTicks, 40) << "its per-frame callbacks run on while it fades";
+    EXPECT_FLOAT_EQ(outgoing->getPositionX(), 100) << "and so do its actions";
     EXPECT_EQ(a->touches + b->touches + a->keys + b->keys, 0) << "no input during a transition";
     // The draw list clips the outgoing scene to what the wipe has not swept yet.
     const auto& groups = director().drawList().groups;
@@ -90,7 +92,7 @@ TEST_F(DirectorTest, FadeGoesThroughBlack) {
     EXPECT_EQ(director().getRunningScene(), a->scene);
 }
 
-TEST_F(DirectorTest, LastRequestWinsExceptWithinOneInputEvent) {
+TEST_F(DirectorTest, LastRequestWinsAlsoWithinOneInputEvent) {
     Screen* a = make("a");
     Screen* b = make("b");
     Screen* c = make("c");
@@ -99,18 +101,114 @@ TEST_F(DirectorTest, LastRequestWinsExceptWithinOneInputEvent) {
     frames(1);
     EXPECT_EQ(director().getRunningScene(), b->scene) << "outside input the last request wins";
 
-    // Two handlers of one back key: the top-most one's request stands.
+    // Two handlers of one back key, a popup's and its screen's: the screen's, made later, stands,
+    // and the popup's scene is never built.
     Layer* popup = Layer::create();
     b->layer->addChild(popup, 100);
+    int built = 0;
     auto* top = KeyListener::create();
-    top->onKeyReleased = [&](KeyCode, Event*) { director().replaceScene(c->scene); };
+    top->onKeyReleased = [&](KeyCode, Event*) {
+        director().replaceScene([&]() -> Scene* {
+            ++built;
+            return c->scene;
+        });
+    };
     director().events().addKeyListener(top, popup);
     auto* below = KeyListener::create();
     below->onKeyReleased = [&](KeyCode, Event*) { director().replaceScene(Transition::fade(0.3f, a->scene)); };
     director().events().addKeyListener(below, b->layer);
     key(KeyCode::Back);
-    EXPECT_EQ(director().getRunningScene(), c->scene);
+    EXPECT_TRUE(director().isInTransition());
+    frames(20);
+    EXPECT_EQ(director().getRunningScene(), a->scene);
+    EXPECT_EQ(built, 0);
+}
+
+TEST_F(DirectorTest, ASceneBeingLeftTakesNobodyAnywhere) {
+    Screen* a = make("a");
+    director().replaceScene(a->scene);
+    frames(1);
+    int built = 0, staleTimer = 0, lateTouches = 0;
+    auto makeB = [&]() -> Scene* {
+        ++built;
+        return make("b")->scene;
+    };
+    // A button that leads somewhere after 0.5 s, then the back key within that time.
+    a->layer->scheduleOnce([&](float) {
+        ++staleTimer;
+        director().replaceScene(Transition::radialWipe(0.3f, makeB));
+    }, 0.5f);
+    frames(10);
+    auto* k = KeyListener::create();
+    k->onKeyReleased = [&](KeyCode, Event*) { director().replaceScene(Transition::fade(0.3f, makeB)); };
+    director().events().addKeyListener(k, a->layer);
+    // Two releases and a touch in one frame: only the first release is handled.
+    director().queueKey(KeyCode::Back, false);
+    director().queueKey(KeyCode::Back, false);
+    director().queueTouchDown(director().getView()->designToFrame({10, 10}));
+    frames(1);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(a->keys, 1);
+    EXPECT_EQ(a->touches, 0) << "no more input reaches a scene being left";
+    EXPECT_TRUE(a->scene->isBeingLeft());
+
+    // Its per-frame callback still runs through the fade, but can no longer ask for a scene.
+    a->layer->schedule([&](float) {
+        ++lateTouches;
+        director().replaceScene(makeB);
+    }, "late");
+    frames(60);
+    EXPECT_EQ(staleTimer, 0) << "the pending one-shot was cancelled";
+    EXPECT_EQ(built, 1);
+    EXPECT_GT(lateTouches, 0);
     EXPECT_FALSE(director().isInTransition());
+    EXPECT_NE(director().getRunningScene(), a->scene);
+}
+
+TEST_F(DirectorTest, ASceneThatFailsToBuildLeavesTheAskerRunning) {
+    Screen* a = make("a");
+    director().replaceScene(a->scene);
+    frames(1);
+    auto* k = KeyListener::create();
+    k->onKeyReleased = [&](KeyCode, Event*) { director().replaceScene([]() -> Scene* { return nullptr; }); };
+    director().events().addKeyListener(k, a->layer);
+    key(KeyCode::Back);
+    EXPECT_EQ(director().getRunningScene(), a->scene);
+    EXPECT_FALSE(a->scene->isBeingLeft()) << "it still hears";
+    tap(10, 10);
+    EXPECT_EQ(a->touches, 1);
+    EXPECT_TRUE(engine().log().contains("scene change dropped: the new scene could not be set up"));
+}
+
+TEST_F(DirectorTest, LoopingEffectsEndWithTheSceneThatStartedThem) {
+    Screen* a = make("a");
+    Screen* b = make("b");
+    director().replaceScene(a->scene);
+    frames(1);
+    director().audio().playMusic("music.mp3", true);
+    unsigned loop = 0, once = 0, stopped = 0;
+    auto* t = TouchListener::create();
+    t->onTouchBegan = [&](Touch*, Event*) {
+        loop = director().audio().playEffect("shower.mp3", true);
+        stopped = director().audio().playEffect("towel.mp3", true);
+        director().audio().stopEffect(stopped);
+        once = director().audio().playEffect("tap.mp3", false);
+        director().replaceScene(Transition::fade(0.3f, b->scene));
+        return true;
+    };
+    director().events().addTouchListener(t, a->layer);
+    tap(10, 10);
+    EXPECT_TRUE(engine().audio().loopingEffects().count(loop)) << "it plays on while the scene fades";
+    frames(30);
+    EXPECT_FALSE(engine().audio().loopingEffects().count(loop));
+    EXPECT_TRUE(engine().audio().musicPlaying()) << "only the music outlives a scene";
+    size_t stops = 0;
+    for (const auto& c : engine().audio().calls())
+        if (c.op == "stopEffect") {
+            ++stops;
+            EXPECT_NE(c.id, once);
+        }
+    EXPECT_EQ(stops, 2u) << "the one stopped by hand, then the loop, once each";
 }
 
 TEST_F(DirectorTest, ACompletedSceneChangeTurnsInputBackOn) {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "TestSupport.h"
 
 using namespace eng;
@@ -45,13 +47,25 @@ TEST_F(EventsTest, TopMostFirstClaimsAndSwallow) {
 }
 
 TEST_F(EventsTest, OnePointerAtATime) {
+    // The host passes every finger; the engine follows the first one down until it lifts.
     probe(scene(), 0, "p", true, false);
-    down(10, 10);
-    down(50, 50);  // a second finger is ignored
-    up(50, 50);
-    down(60, 60);
-    up(60, 60);
-    EXPECT_EQ(m_trace, "p:began p:ended p:began p:ended ");
+    down(10, 10, 1);
+    down(50, 50, 2);  // a second finger is ignored...
+    move(55, 55, 2);
+    up(50, 50, 2);    // ...and so is its lift: the first touch goes on
+    EXPECT_EQ(m_trace, "p:began ");
+    down(70, 70, 3);  // a third one as well
+    move(20, 20, 1);
+    up(70, 70, 3);
+    up(20, 20, 1);
+    EXPECT_EQ(m_trace, "p:began p:moved p:ended ");
+
+    // Once the first finger is up, any finger may start the next touch.
+    m_trace.clear();
+    down(60, 60, 2);
+    up(60, 60, 1);  // a lift of a finger that is not down
+    up(60, 60, 2);
+    EXPECT_EQ(m_trace, "p:began p:ended ");
 }
 
 TEST_F(EventsTest, DispatchOffDropsInputButKeepsEarlierClaims) {
@@ -99,7 +113,7 @@ TEST_F(EventsTest, KeysReachEveryHandlerTopMostFirst) {
 }
 
 class MenuTest : public EngineTest {
-protected:
+public:
     void SetUp() override {
         EngineTest::SetUp();
         item = MenuItemImage::create("a.png", "b.png", [this](Ref* sender) {
@@ -158,6 +172,30 @@ TEST_F(MenuTest, DisabledOrHiddenMenusIgnoreTouches) {
     item->setEnabled(true);
     tap(200, 200);
     EXPECT_EQ(presses, 1);
+}
+
+TEST_F(MenuTest, ItemFiresOnlyIfItsMenuStillTakesTouchesWhenTheFingerLifts) {
+    // Between the touch's start and its end the menu is switched off, hidden, or loses the item.
+    struct Case {
+        const char* what;
+        std::function<void(MenuTest&)> change;
+    };
+    const Case cases[] = {
+        {"disabled", [](MenuTest& t) { t.menu->setEnabled(false); }},
+        {"hidden", [](MenuTest& t) { t.menu->setVisible(false); }},
+        {"ancestor hidden", [](MenuTest& t) { t.holder->setVisible(false); }},
+        {"item removed", [](MenuTest& t) { t.item->removeFromParent(); }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        presses = 0;
+        down(200, 200);
+        c.change(*this);
+        frames(2);  // a removed item would be freed by now if the menu did not hold it
+        up(200, 200);
+        EXPECT_EQ(presses, 0) << c.what;
+    }
 }
 
 TEST_F(MenuTest, HitTestFollowsTheScaledItem) {

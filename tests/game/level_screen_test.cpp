@@ -229,30 +229,44 @@ TEST(LevelScreen, CancelHidesThePopupAndKeepsTheLock) {
     EXPECT_EQ(f.game.audio().countEffect("Tap.mp3"), 3u);
 }
 
-TEST(LevelScreen, BackKeyWithARatePopupLeadsToTheLeftoverSplash) {
+TEST(LevelScreen, BackKeyWithARatePopupFadesToTheMainScreen) {
+    // Both the popup and the level screen answer the back key; the level screen's request comes
+    // later and stands, so the child is not sent to the dead-end splash.
     LevelFixture f({{"level_open", 7}});
     f.game.frames(1);
     tapNode(f.game, f.screen->level[4]);
     ASSERT_EQ(f.popups().size(), 1u);
+    f.game.host().clear();
     f.game.back();
-    EXPECT_EQ(f.game.screenClass(), "HelloWorld");
-    EXPECT_FALSE(f.game.director().isInTransition()) << "no transition to the splash";
     EXPECT_EQ(f.game.log().count("You pressed back button"), 2u) << "both handlers ran";
-    auto* splash = f.game.screen<HelloWorld>();
+    EXPECT_TRUE(f.game.director().isInTransition()) << "the level screen's fade";
+    f.game.advance(0.5);
+    EXPECT_EQ(f.game.screenClass(), "Main_Screen");
+    EXPECT_EQ(f.game.host().methods(), std::vector<std::string>{"showChartboost_FULLAD"})
+        << "only the main screen was built";
+}
+
+TEST(LevelScreen, LeftoverSplashOnlyAsksForTheExitDialog) {
+    test::GameHarness game;
+    game.advance(4.0);
+    game.director().replaceScene(HelloWorld::createScene);
+    game.frames(1);
+    ASSERT_EQ(game.screenClass(), "HelloWorld");
+    auto* splash = game.screen<HelloWorld>();
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(splash->background->getPictureName(), "BACKGROUND.png");
     EXPECT_EQ(splash->background->getPosition(), eng::Vec2(384, 512));
 
     // The splash's back key works from 1.0 s on, and only asks for the exit dialog.
-    f.game.host().clear();
-    f.game.back();
-    EXPECT_TRUE(f.game.host().methods().empty());
-    f.game.advance(1.0);
-    f.game.back();
-    EXPECT_EQ(f.game.host().methods(), std::vector<std::string>{"extiDialog"});
-    EXPECT_EQ(f.game.screenClass(), "HelloWorld");
-    f.game.tap(10, 20);
-    EXPECT_TRUE(f.game.log().contains("x= 10.000000  y = 20.000000"));
+    game.host().clear();
+    game.back();
+    EXPECT_TRUE(game.host().methods().empty());
+    game.advance(1.0);
+    game.back();
+    EXPECT_EQ(game.host().methods(), std::vector<std::string>{"extiDialog"});
+    EXPECT_EQ(game.screenClass(), "HelloWorld");
+    game.tap(10, 20);
+    EXPECT_TRUE(game.log().contains("x= 10.000000  y = 20.000000"));
 }
 
 TEST(LevelScreen, BackFadesAndHomeWipesToTheMainScreen) {
