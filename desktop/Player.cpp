@@ -8,6 +8,8 @@ namespace desktop {
 namespace {
 // Frames of 1/60 s add up to a little less or more than the seconds a script names.
 constexpr double kTimeSlack = 1e-6;
+// A script plays with one finger.
+constexpr int kScriptPointer = 0;
 }  // namespace
 
 std::string screenClass(const eng::Director& director) {
@@ -33,13 +35,13 @@ bool ScriptPlayer::fire(const ScriptCommand& c, const ScriptEvent& e) {
     };
     switch (e.kind) {
         case K::Down:
-            m_director.queueTouchDown(pixel());
+            m_director.queueTouchDown(pixel(), kScriptPointer);
             return true;
         case K::Move:
-            m_director.queueTouchMove(pixel());
+            m_director.queueTouchMove(pixel(), kScriptPointer);
             return true;
         case K::Up:
-            m_director.queueTouchUp(pixel());
+            m_director.queueTouchUp(pixel(), kScriptPointer);
             return true;
         case K::KeyDown:
             m_director.queueKey(eng::KeyCode::Back, true);
@@ -65,6 +67,11 @@ bool ScriptPlayer::fire(const ScriptCommand& c, const ScriptEvent& e) {
             if (now == c.word) return true;
             return fail(c,
                         "the screen is " + (now.empty() ? std::string("(none)") : now) + ", not " + c.word);
+        }
+        case K::ExpectHostCalls: {
+            int n = m_hooks.hostCalls ? m_hooks.hostCalls(c.word) : 0;
+            if (n == c.value) return true;
+            return fail(c, c.word + " was called " + std::to_string(n) + " times, not " + std::to_string(c.value));
         }
         case K::ExpectKey: {
             int v = m_director.settings().getInt(c.word);

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "engine/Director.h"
 #include "engine/sdl/Video.h"
 
@@ -11,16 +13,38 @@ namespace {
 bool isBackKey(SDL_Keycode k) {
     return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK;
 }
+
+int fingerPointer(SDL_FingerID id) { return static_cast<int>(static_cast<unsigned long long>(id) & 0x7fffffffu); }
+
+enum { kDown, kMove, kUp };
 }  // namespace
 
 void InputTranslator::suspend() {
-    if (m_pointer != Pointer::None) m_owedUp = true;
-    m_pointer = Pointer::None;
+    m_owed.insert(m_owed.end(), m_down.begin(), m_down.end());
+    m_down.clear();
 }
 
 void InputTranslator::resume(Director& director) {
-    if (m_owedUp) director.queueTouchUp(m_last);
-    m_owedUp = false;
+    for (const Down& d : m_owed) director.queueTouchUp(d.last, d.pointer);
+    m_owed.clear();
+}
+
+void InputTranslator::pointer(Director& director, int kind, int id, Vec2 pixel) {
+    auto it = std::find_if(m_down.begin(), m_down.end(), [id](const Down& d) { return d.pointer == id; });
+    if (kind == kDown) {
+        if (it != m_down.end()) return;  // a second press of a pointer that is down: not a new touch
+        m_down.push_back({id, pixel});
+        director.queueTouchDown(pixel, id);
+        return;
+    }
+    if (it == m_down.end()) return;  // moves and lifts of pointers the game never saw go down
+    it->last = pixel;
+    if (kind == kMove) {
+        director.queueTouchMove(pixel, id);
+    } else {
+        m_down.erase(it);
+        director.queueTouchUp(pixel, id);
+    }
 }
 
 InputTranslator::Signal InputTranslator::handle(const SDL_Event& e, Director& director, const Video& video) {
@@ -65,44 +89,24 @@ InputTranslator::Signal InputTranslator::handle(const SDL_Event& e, Director& di
             return S::None;
         // Touches that SDL also reports as mouse events (and the other way round) are taken once.
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return S::None;
-            if (m_pointer != Pointer::None) return S::None;
-            m_pointer = Pointer::Mouse;
-            m_last = video.windowToFrame({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-            director.queueTouchDown(m_last);
-            return S::None;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || m_pointer != Pointer::Mouse) return S::None;
-            m_last = video.windowToFrame({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
-            director.queueTouchMove(m_last);
-            return S::None;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return S::None;
-            if (m_pointer != Pointer::Mouse) return S::None;
-            m_pointer = Pointer::None;
-            m_last = video.windowToFrame({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-            director.queueTouchUp(m_last);
+            pointer(director, e.type == SDL_MOUSEBUTTONDOWN ? kDown : kUp, kMousePointer,
+                    video.windowToFrame({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+            return S::None;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return S::None;
+            pointer(director, kMove, kMousePointer,
+                    video.windowToFrame({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
             return S::None;
         case SDL_FINGERDOWN:
-            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || m_pointer != Pointer::None) return S::None;
-            m_pointer = Pointer::Finger;
-            m_finger = static_cast<long long>(e.tfinger.fingerId);
-            m_last = fingerPixel(e.tfinger.x, e.tfinger.y);
-            director.queueTouchDown(m_last);
-            return S::None;
         case SDL_FINGERMOTION:
-            if (m_pointer != Pointer::Finger || static_cast<long long>(e.tfinger.fingerId) != m_finger)
-                return S::None;
-            m_last = fingerPixel(e.tfinger.x, e.tfinger.y);
-            director.queueTouchMove(m_last);
+        case SDL_FINGERUP: {
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return S::None;
+            int kind = e.type == SDL_FINGERDOWN ? kDown : e.type == SDL_FINGERMOTION ? kMove : kUp;
+            pointer(director, kind, fingerPointer(e.tfinger.fingerId), fingerPixel(e.tfinger.x, e.tfinger.y));
             return S::None;
-        case SDL_FINGERUP:
-            if (m_pointer != Pointer::Finger || static_cast<long long>(e.tfinger.fingerId) != m_finger)
-                return S::None;
-            m_pointer = Pointer::None;
-            m_last = fingerPixel(e.tfinger.x, e.tfinger.y);
-            director.queueTouchUp(m_last);
-            return S::None;
+        }
         default:
             return S::None;
     }

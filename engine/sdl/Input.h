@@ -2,6 +2,8 @@
 // and app events that mean background, foreground or quit.
 #pragma once
 
+#include <vector>
+
 #include "engine/Base.h"
 
 union SDL_Event;
@@ -22,20 +24,26 @@ public:
 
     // Handles one event; pointer positions are mapped from the window to frame pixels.
     Signal handle(const SDL_Event& event, Director& director, const Video& video);
-    // Forgets a pointer that is still down as the app goes to the background; its lift is owed to
-    // the game and queued by resume(), since a stopped frame loop drops input.
+    // Forgets the pointers that are still down as the app goes to the background; their lifts are
+    // owed to the game and queued by resume(), since a stopped frame loop drops input.
     void suspend();
-    // Queues the lift of a pointer that suspend() forgot.
+    // Queues the lifts of the pointers that suspend() forgot.
     void resume(Director& director);
     // True while the mouse button or a finger is down.
-    bool pointerDown() const { return m_pointer != Pointer::None; }
+    bool pointerDown() const { return !m_down.empty(); }
+
+    // The pointer id the mouse gets; fingers keep SDL's finger ids (made non-negative).
+    static constexpr int kMousePointer = -1;
 
 private:
-    enum class Pointer { None, Mouse, Finger };
-    Pointer m_pointer = Pointer::None;
-    long long m_finger = 0;
-    Vec2 m_last;
-    bool m_owedUp = false;
+    struct Down {
+        int pointer;
+        Vec2 last;
+    };
+    // Every pointer goes to the engine with its id; the engine follows one at a time.
+    void pointer(Director& director, int kind, int id, Vec2 pixel);
+    std::vector<Down> m_down;
+    std::vector<Down> m_owed;
 };
 
 }  // namespace eng::sdl

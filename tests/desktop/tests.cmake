@@ -6,8 +6,8 @@ endif()
 set(VX_DESKTOP_TESTS ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(desktop_tests ${VX_DESKTOP_TESTS}/desktop_test.cpp ${VX_DESKTOP_TESTS}/player_test.cpp
-                             ${VX_DESKTOP_TESTS}/render_test.cpp)
-target_link_libraries(desktop_tests PRIVATE vx_desktop_core vx_sdl vx_headless GTest::gtest GTest::gtest_main)
+                             ${VX_DESKTOP_TESTS}/render_test.cpp ${VX_DESKTOP_TESTS}/input_test.cpp)
+target_link_libraries(desktop_tests PRIVATE vx_desktop_core vx_sdl vx_headless PkgConfig::VX_SDL2 GTest::gtest GTest::gtest_main)
 target_include_directories(desktop_tests SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 vx_strict(desktop_tests)
 gtest_discover_tests(desktop_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS desktop)
@@ -30,6 +30,14 @@ add_test(NAME desktop_demo_headless
                  "-DALLOW_UNIFORM=${VX_DEMO_UNIFORM_SHOTS}" -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desktop_demo
                  -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
 set_tests_properties(desktop_demo_headless PROPERTIES LABELS desktop TIMEOUT 600)
+
+# The back key against a pending panel press and a rate popup: the latest request stands.
+add_test(NAME desktop_scene_requests_headless
+         COMMAND ${CMAKE_COMMAND} -DMODE=script -DPROGRAM=$<TARGET_FILE:vexlomir> -DEXTRA=--headless
+                 -DSCRIPT=${VX_DESKTOP_TESTS}/scene_requests.script -DCHECKER=$<TARGET_FILE:vx_shot_check>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desktop_scene_requests
+                 -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
+set_tests_properties(desktop_scene_requests_headless PROPERTIES LABELS desktop TIMEOUT 300)
 
 # A short script in a real window on a virtual X server, without a sound card.
 find_program(VX_XVFB_RUN xvfb-run)
