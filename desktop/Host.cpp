@@ -16,6 +16,7 @@ bool DesktopHost::knows(const std::string& method) {
 bool DesktopHost::callStatic(const std::string& classPath, const std::string& method,
                              const std::string& signature) {
     if (!knows(method)) return false;
+    ++m_calls[method];
     eng::log("host: %s", method.c_str());
     if (method != "extiDialog" || !m_window) return true;
     const SDL_MessageBoxButtonData buttons[] = {
@@ -31,6 +32,11 @@ bool DesktopHost::callStatic(const std::string& classPath, const std::string& me
     }
     if (chosen == 1 && m_quit) m_quit();
     return true;
+}
+
+int DesktopHost::calls(const std::string& method) const {
+    auto it = m_calls.find(method);
+    return it == m_calls.end() ? 0 : it->second;
 }
 
 void StderrLog::write(const std::string& line) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "engine/Log.h"
@@ -23,10 +24,13 @@ public:
     void setWindow(SDL_Window* window) { m_window = window; }
     // Whether the desktop answers `method`.
     static bool knows(const std::string& method);
+    // How many times the game has called `method`.
+    int calls(const std::string& method) const;
 
 private:
     SDL_Window* m_window;
     std::function<void()> m_quit;
+    std::map<std::string, int> m_calls;
 };
 
 // Writes each log line to standard error unchanged, one a line.

@@ -19,6 +19,8 @@ struct PlayerHooks {
     std::function<bool(const std::string& name)> shot;
     // The host's lifecycle calls.
     std::function<void()> background, foreground;
+    // How many times the game has called the host method so far.
+    std::function<int(const std::string& method)> hostCalls;
 };
 
 // Runs commands in order. Call beforeFrame(), then run and draw the frame, then afterFrame(dt).

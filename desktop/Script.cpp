@@ -142,6 +142,16 @@ std::string parseArgs(const std::vector<std::string>& w, ScriptCommand& c) {
         c.word = w[1];
         return {};
     }
+    if (name == "expect-host-calls") {
+        c.op = Op::ExpectHostCalls;
+        if (auto e = count(2); !e.empty()) return e;
+        if (!allOf(w[1], classChar)) return "\"" + w[1] + "\" is not a method name";
+        c.word = w[1];
+        long long v = 0;
+        if (!parseInteger(w[2], 0, INT_MAX, v)) return "\"" + w[2] + "\" is not a call count";
+        c.value = static_cast<int>(v);
+        return {};
+    }
     if (name == "expect-scene") {
         c.op = Op::ExpectScene;
         if (auto e = count(1); !e.empty()) return e;
@@ -240,6 +250,9 @@ Timeline timelineOf(const ScriptCommand& c) {
             break;
         case Op::ExpectKey:
             add(K::ExpectKey, 0, false);
+            break;
+        case Op::ExpectHostCalls:
+            add(K::ExpectHostCalls, 0, false);
             break;
     }
     return t;

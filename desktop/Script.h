@@ -22,7 +22,8 @@ struct ScriptCommand {
         SetKey,
         Shot,
         ExpectScene,
-        ExpectKey
+        ExpectKey,
+        ExpectHostCalls
     };
     Op op = Op::Wait;
     // Seconds for wait, drag and path.
@@ -31,9 +32,9 @@ struct ScriptCommand {
     std::vector<double> xs, ys;
     // Number of moves of a drag.
     int moves = 20;
-    // Settings key, shot name or scene class.
+    // Settings key, shot name, scene class or host method.
     std::string word;
-    // Value for set-key and expect-key.
+    // Value for set-key, expect-key and expect-host-calls.
     int value = 0;
     // Where it came from, for messages.
     int line = 0;
@@ -65,7 +66,8 @@ struct ScriptEvent {
         SetKey,
         Shot,
         ExpectScene,
-        ExpectKey
+        ExpectKey,
+        ExpectHostCalls
     };
     Kind kind = Kind::Down;
     // Seconds after the command began; the event waits for it.

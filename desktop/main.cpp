@@ -162,6 +162,7 @@ int run(const desktop::Options& opt) {
             };
             hooks.background = [&] { lifecycle.background(); };
             hooks.foreground = [&] { lifecycle.foreground(); };
+            hooks.hostCalls = [&](const std::string& method) { return host.calls(method); };
             std::unique_ptr<desktop::ScriptPlayer> player;
             if (!opt.script.empty())
                 player = std::make_unique<desktop::ScriptPlayer>(commands, director, hooks);
