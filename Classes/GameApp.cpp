@@ -50,11 +50,7 @@ bool GameApp::onLaunch() {
         eng::log("ferrow and");
     }
 
-    if (readKey(keys::temp) != 1) {
-        writeKey(keys::temp, 1);
-        writeKey(keys::level_open, 1);
-        writeKey(keys::chack_lock_level, 2);
-    }
+    if (readKey(keys::temp) != 1) seedFirstLaunch();
 
     director->audio().setMusicVolume(0.3f);
     director->audio().setEffectsVolume(1.0f);

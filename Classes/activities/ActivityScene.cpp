@@ -169,7 +169,7 @@ void ActivityScene::completion_step() {
     if (panel && !panel->open) panel->panel_clicked(panel->buttons[PanelBase::kToggle]);
 
     const int n = m_level.number;
-    if (readKey(keys::level_open) == n) {
+    if (levelOpen() == n) {
         writeKey(keys::level_open, n == 7 ? 7 : n + 1);
         eng::log("ferrow level_open=%d", readKey(keys::level_open));
     }

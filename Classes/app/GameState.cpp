@@ -1,5 +1,7 @@
 #include "app/GameState.h"
 
+#include <algorithm>
+
 #include "engine/Director.h"
 
 bool is_music_on = true;
@@ -36,3 +38,14 @@ void writeKey(const char* key, int value) {
     store.setInt(key, value);
     store.flush();
 }
+
+void seedFirstLaunch() {
+    auto& store = eng::Director::get()->settings();
+    // The marker goes in last, so nothing ever reads "temp" = 1 without the other two.
+    store.setInt(keys::level_open, 1);
+    store.setInt(keys::chack_lock_level, 2);
+    store.setInt(keys::temp, 1);
+    store.flush();
+}
+
+int levelOpen() { return std::max(1, readKey(keys::level_open)); }

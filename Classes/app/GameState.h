@@ -43,3 +43,11 @@ void resetGameState();
 int readKey(const char* key);
 // Writes a persisted key and flushes the store at once.
 void writeKey(const char* key, int value);
+
+// First-launch seeding: "level_open" 1, "chack_lock_level" 2 and the marker "temp" 1, in one flush.
+// The flush replaces the file whole, so a kill leaves either no marker (and the next launch seeds
+// again) or all three; a failed flush leaves the file as it was and this run plays from memory.
+void seedFirstLaunch();
+// The highest open level as the game plays it: at least 1, so a store cut short, hand-edited or
+// written by an older build with "level_open" missing or below 1 still opens level 1.
+int levelOpen();

@@ -56,7 +56,7 @@ bool Level_Screen::init() {
         addChild(level[n], 100);
         level[n]->runAction(eng::RepeatForever::create(
             eng::Sequence::create({eng::DelayTime::create(0.5f), eng::JumpBy::create(1.0f, {0, 0}, 10, 3)})));
-        if (n <= readKey(keys::level_open)) {
+        if (n <= levelOpen()) {
             level[n]->setOpacity(kOpen);
             eng::log("Corvane no of lelvel open %d", n);
         }

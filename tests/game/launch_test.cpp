@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
+#include "activities/Level_1_Bath_view.h"
 #include "app/AdmobHelper.h"
 #include "app/GameState.h"
+#include "game/loop_support.h"
 #include "harness/GameHarness.h"
+#include "screens/Level_Screen.h"
 
 using test::GameHarness;
 
@@ -82,7 +87,7 @@ TEST(Launch, ViewCreatedAtLaunchTakesTheDeviceFrame) {
     resetGameState();
 }
 
-TEST(Launch, FirstLaunchSeedsKeysInOrderWithAFlushEach) {
+TEST(Launch, FirstLaunchSeedsAllThreeKeysInOneFlush) {
     GameHarness game;
     EXPECT_EQ(game.key("temp"), 1);
     EXPECT_EQ(game.key("level_open"), 1);
@@ -93,12 +98,126 @@ TEST(Launch, FirstLaunchSeedsKeysInOrderWithAFlushEach) {
     EXPECT_EQ(reread.getInt("temp"), 1);
     EXPECT_EQ(reread.getInt("level_open"), 1);
     EXPECT_EQ(reread.getInt("chack_lock_level"), 2);
+    // A flush keeps the version it replaces: a half-seeded one would be what a kill between two
+    // flushes leaves behind.
+    const auto previous = std::filesystem::path(game.storeFolder()) / "settings.prev";
+    EXPECT_FALSE(std::filesystem::exists(previous)) << "seeding wrote the store more than once";
     EXPECT_EQ(game.director().settings().values().size(), 3u);
     EXPECT_FLOAT_EQ(game.audio().musicVolume(), 0.3f);
     EXPECT_FLOAT_EQ(game.audio().effectsVolume(), 1.0f);
     EXPECT_TRUE(game.audio().music().empty()) << "no music before the loading screen starts it";
     EXPECT_FALSE(game.director().isDisplayStats());
     EXPECT_DOUBLE_EQ(game.director().getAnimationInterval(), 1.0 / 60);
+}
+
+// What a launch from `folder` offers: tile 1 opens, and whether level 4's rate lock is off.
+struct Playable {
+    bool tileOneOpens;
+    bool rateLockOff;
+};
+
+Playable playFrom(const std::string& folder) {
+    GameHarness::Options o;
+    o.store = folder;
+    GameHarness game(o);
+    looptest::show(game, Level_Screen::createScene());
+    game.frames(1);  // the lock check has run
+    auto* levels = game.screen<Level_Screen>();
+    Playable out{levels->level[1]->getOpacity() == 255, get_rateus_item == 2};
+    looptest::tapNode(game, levels->level[1]);
+    out.tileOneOpens = out.tileOneOpens && game.screenClass() == "Level_1_Bath_view";
+    return out;
+}
+
+void writeStore(const std::string& folder, const std::map<std::string, int>& keys) {
+    eng::SettingsStore store(folder);
+    for (const auto& [k, v] : keys) store.setInt(k, v);
+    ASSERT_TRUE(store.flush());
+}
+
+// Every store a first launch can leave when it is killed, and stores that older builds left when
+// theirs was: each launches into a game whose level 1 opens. Only a store without the rate key
+// keeps level 4 behind the rate popup, as such a store always has.
+TEST(Launch, StoresLeftByAFirstLaunchCutShortStillPlay) {
+    struct Case {
+        const char* what;
+        std::map<std::string, int> keys;
+        bool rateLockOff;
+    } cases[] = {
+        {"killed before seeding", {}, true},
+        {"seeded", {{"temp", 1}, {"level_open", 1}, {"chack_lock_level", 2}}, true},
+        {"older build, killed after its first flush", {{"temp", 1}}, false},
+        {"older build, disk full at the third write", {{"temp", 1}, {"level_open", 1}}, false},
+        {"hand-edited below 1", {{"temp", 1}, {"level_open", -4}, {"chack_lock_level", 2}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir folder;
+        if (!c.keys.empty()) writeStore(folder.path(), c.keys);
+        Playable first = playFrom(folder.path());
+        EXPECT_TRUE(first.tileOneOpens);
+        EXPECT_EQ(first.rateLockOff, c.rateLockOff);
+        // And on every later launch.
+        Playable again = playFrom(folder.path());
+        EXPECT_TRUE(again.tileOneOpens);
+        EXPECT_EQ(again.rateLockOff, c.rateLockOff);
+        // Reading "level_open" as at least 1 does not write it.
+        eng::SettingsStore reread(folder.path());
+        if (c.keys.count("level_open")) {
+            EXPECT_EQ(reread.getInt("level_open"), c.keys.at("level_open"));
+        }
+    }
+
+    // Every file version the seeding left on disk is itself a state a kill could have left.
+    test::TempDir fresh;
+    {
+        GameHarness::Options o;
+        o.store = fresh.path();
+        GameHarness game(o);
+    }
+    for (const char* name : {"settings.txt", "settings.prev"}) {
+        const auto file = std::filesystem::path(fresh.path()) / name;
+        if (!std::filesystem::exists(file)) continue;
+        SCOPED_TRACE(name);
+        test::TempDir copy;
+        std::filesystem::copy_file(file, std::filesystem::path(copy.path()) / "settings.txt");
+        Playable p = playFrom(copy.path());
+        EXPECT_TRUE(p.tileOneOpens);
+        EXPECT_TRUE(p.rateLockOff);
+    }
+}
+
+// A first launch whose write fails (a directory stands where the store writes its new file) plays
+// as a complete first launch; the file keeps no marker, so the next launch seeds again.
+TEST(Launch, FailedSeedingWritePlaysFromMemoryAndSeedsAgainNextTime) {
+    test::TempDir folder;
+    const auto blocker = std::filesystem::path(folder.path()) / "settings.tmp";
+    std::filesystem::create_directory(blocker);
+    Playable p = playFrom(folder.path());
+    EXPECT_TRUE(p.tileOneOpens);
+    EXPECT_TRUE(p.rateLockOff);
+    EXPECT_FALSE(eng::SettingsStore(folder.path()).has("temp")) << "nothing half-written";
+
+    std::filesystem::remove(blocker);
+    Playable later = playFrom(folder.path());
+    EXPECT_TRUE(later.tileOneOpens);
+    EXPECT_TRUE(later.rateLockOff);
+    eng::SettingsStore reread(folder.path());
+    EXPECT_EQ(reread.getInt("temp"), 1);
+    EXPECT_EQ(reread.getInt("level_open"), 1);
+    EXPECT_EQ(reread.getInt("chack_lock_level"), 2);
+}
+
+// A store whose "level_open" is below 1 finishes level 1 into level 2 like a seeded one.
+TEST(Launch, LevelOpenBelowOneFinishesTheBathIntoLevelTwo) {
+    for (int stored : {0, -1}) {
+        GameHarness::Options o;
+        o.keys = {{"temp", 1}, {"level_open", stored}, {"chack_lock_level", 2}};
+        GameHarness game(o);
+        looptest::show(game, Level_1_Bath_view::createScene());
+        game.screen<Level_1_Bath_view>()->completion_step();
+        EXPECT_EQ(game.key("level_open"), 2) << stored;
+    }
 }
 
 TEST(Launch, SeedingFollowsTheStoredMarker) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "activities/Level_1_Bath_view.h"
 #include "app/GameState.h"
 #include "game/loop_support.h"
@@ -41,10 +43,12 @@ struct LevelFixture {
 
 class LevelOpenTest : public ::testing::TestWithParam<int> {};
 
+// A store without "level_open" (a first launch cut short) still opens tile 1.
 TEST_P(LevelOpenTest, TilesUpToLevelOpenAreOpenAndOnlyTheyReact) {
-    const int open = GetParam();
+    const int stored = GetParam();
+    const int open = std::max(1, stored);
     std::map<std::string, int> keys{{"chack_lock_level", 2}};
-    if (open) keys["level_open"] = open;
+    if (stored) keys["level_open"] = stored;
     LevelFixture f(keys);
     EXPECT_EQ(f.game.host().methods(), std::vector<std::string>{"showFullAd"});
     EXPECT_TRUE(f.game.log().contains("Android full screen called"));
