@@ -140,6 +140,8 @@ void PanelBase::switchSound() {
         sound->setSelectedImage(eng::Sprite::create("Setting_Sound-On.png"));
         audio.setEffectsVolume(1.0f);
         audio.setMusicVolume(0.3f);
+        // A trip to the background while sound was off left the music paused.
+        audio.resumeMusic();
         audio.playEffect("Tap.mp3");
     } else {
         is_music_on = false;

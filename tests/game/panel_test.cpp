@@ -4,6 +4,7 @@
 
 #include "app/GameState.h"
 #include "game/loop_support.h"
+#include "screens/Baby_setting_panel.h"
 #include "screens/Level_Screen.h"
 #include "screens/Setting_Playarea.h"
 
@@ -183,6 +184,39 @@ TEST(Panel, SoundButtonSwitchesVolumesAndBothPicturesWithoutTouchingTheTrack) {
                     (call.op != "playMusic" || call.file == "Plumora.mp3"))
             << call.op;
     EXPECT_EQ(f.game.audio().music(), "Plumora.mp3");
+}
+
+// With sound off, a trip to the background leaves the music paused; switching sound on brings the
+// same track back, on either panel, without restarting it.
+TEST(Panel, SwitchingSoundOnResumesMusicPausedWhileItWasOff) {
+    for (bool mainScreenPanel : {false, true}) {
+        SCOPED_TRACE(mainScreenPanel ? "main-screen panel" : "play-area panel");
+        GameHarness game;
+        game.audio().playMusic("Plumora.mp3", true);
+        setting_panel_open_mode = 1;
+        auto* scene = eng::Scene::create();
+        PanelBase* panel = mainScreenPanel ? static_cast<PanelBase*>(Baby_setting_panel::create())
+                                           : static_cast<PanelBase*>(Setting_Playarea::create());
+        scene->addChild(panel, 9000);
+        looptest::show(game, scene);
+        tapNode(game, panel->buttons[1]);
+        game.advance(1.5);
+
+        tapNode(game, panel->buttons[3]);
+        ASSERT_FALSE(is_music_on);
+        game.app().onEnterBackground();
+        game.app().onEnterForeground();
+        EXPECT_TRUE(game.audio().musicPaused());
+
+        game.advance(1.1);
+        size_t before = game.audio().calls().size();
+        tapNode(game, panel->buttons[3]);
+        ASSERT_TRUE(is_music_on);
+        EXPECT_TRUE(game.audio().musicPlaying());
+        EXPECT_EQ(game.audio().music(), "Plumora.mp3");
+        for (size_t i = before; i < game.audio().calls().size(); ++i)
+            EXPECT_NE(game.audio().calls()[i].op, "playMusic") << "the track is resumed, not restarted";
+    }
 }
 
 TEST(Panel, SetUpFollowsTheSoundSwitch) {
