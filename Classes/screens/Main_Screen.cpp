@@ -28,8 +28,9 @@ Main_Screen* Main_Screen::create() { return eng::makeAutoreleased<Main_Screen>()
 
 int Main_Screen::titleNumber(int storedLanguage, const std::string& deviceLanguage) {
     if (storedLanguage >= 1 && storedLanguage <= 11) return storedLanguage;
-    // Only the two-letter language matters; region suffixes such as "en_US" are dropped.
-    const std::string code = deviceLanguage.substr(0, 2);
+    // The language is everything before the region or script ("es-419", "zh-Hant", "pt_BR"); a
+    // three-letter language such as "kok" is its own code, not the two-letter one it starts with.
+    const std::string code = deviceLanguage.substr(0, deviceLanguage.find_first_of("_-"));
     static const struct {
         const char* code;
         int title;

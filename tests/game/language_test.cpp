@@ -56,6 +56,14 @@ INSTANTIATE_TEST_SUITE_P(Rule, LanguageRuleTest,
                                            RuleCase{std::nullopt, "nl", 3}, RuleCase{std::nullopt, "en", 3},
                                            RuleCase{std::nullopt, "zh", 2},
                                            RuleCase{std::nullopt, "es_MX", 11},
+                                           RuleCase{std::nullopt, "es-419", 11},
+                                           RuleCase{std::nullopt, "zh-Hant", 2},
+                                           RuleCase{std::nullopt, "pt_BR", 3},
+                                           RuleCase{std::nullopt, "kok", 3},
+                                           RuleCase{std::nullopt, "frr", 3},
+                                           RuleCase{std::nullopt, "arn", 3},
+                                           RuleCase{std::nullopt, "ko_KR", 9},
+                                           RuleCase{std::nullopt, "e", 3},
                                            RuleCase{std::nullopt, "", 3}),
                          [](const ::testing::TestParamInfo<RuleCase>& info) {
                              const RuleCase& c = info.param;
@@ -63,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Rule, LanguageRuleTest,
                                                   : *c.stored < 0 ? "minus" + std::to_string(-*c.stored)
                                                                   : std::to_string(*c.stored);
                              std::string device = *c.device ? c.device : "empty";
+                             std::replace(device.begin(), device.end(), '-', '_');
                              return "Stored_" + stored + "_Device_" + device;
                          });
 
