@@ -64,9 +64,9 @@ bool LanguageSelection::init() {
         button->setTag(k);
         button->setVisible(false);
         button->runAction(eng::Sequence::create({eng::DelayTime::create(1.0f), eng::Show::create()}));
-        // The pulse uses absolute scales, whatever the window size.
-        button->runAction(eng::RepeatForever::create(
-            eng::Sequence::create({eng::ScaleTo::create(1.0f, 0.6f), eng::ScaleTo::create(1.0f, 0.5f)})));
+        // The pulse follows the window like the grid does, so the buttons never grow into each other.
+        button->runAction(eng::RepeatForever::create(eng::Sequence::create(
+            {eng::ScaleTo::create(1.0f, 0.6f * mean), eng::ScaleTo::create(1.0f, 0.5f * mean)})));
         language_buttons[k] = button;
         language_menus[k] = eng::Menu::create({button});
         addChild(language_menus[k]);

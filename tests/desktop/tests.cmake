@@ -39,6 +39,20 @@ add_test(NAME desktop_scene_requests_headless
                  -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
 set_tests_properties(desktop_scene_requests_headless PROPERTIES LABELS desktop TIMEOUT 300)
 
+# The language popup on the two phone frames: its close button closes it and picks nothing.
+foreach(frame 1136x640:568 960x640:480)
+  string(REPLACE ":" ";" parts ${frame})
+  list(GET parts 0 size)
+  list(GET parts 1 width)
+  add_test(NAME desktop_language_popup_${size}
+           COMMAND ${CMAKE_COMMAND} -DMODE=script -DPROGRAM=$<TARGET_FILE:vexlomir>
+                   "-DEXTRA=--headless --frame ${size}"
+                   -DSCRIPT=${VX_DESKTOP_TESTS}/language_popup_${width}.script
+                   -DCHECKER=$<TARGET_FILE:vx_shot_check> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/language_popup_${size}
+                   -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
+  set_tests_properties(desktop_language_popup_${size} PROPERTIES LABELS desktop TIMEOUT 120)
+endforeach()
+
 # A short script in a real window on a virtual X server, without a sound card.
 find_program(VX_XVFB_RUN xvfb-run)
 if(VX_XVFB_RUN)

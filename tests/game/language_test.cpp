@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/GameState.h"
+#include "game/loop_support.h"
 #include "harness/GameHarness.h"
 #include "screens/Baby_setting_panel.h"
 #include "screens/LanguageSelection.h"
@@ -137,17 +138,76 @@ TEST_F(PopupTest, NoPickBeforeOneSecondAndNoCloseBeforeTwo) {
     EXPECT_FALSE(game.hasKey("set_language"));
 }
 
-TEST_F(PopupTest, LanguageButtonsPulseAtAbsoluteScales) {
+class PopupOnFrameTest : public PopupTest, public ::testing::WithParamInterface<eng::Size> {
+protected:
+    PopupOnFrameTest() : PopupTest(options()) {}
+    static GameHarness::Options options() {
+        GameHarness::Options o;
+        o.frame = GetParam();
+        return o;
+    }
+    float mean() {
+        eng::Size win = game.director().getWinSize();
+        return (win.width / 1024 + win.height / 768) / 2;
+    }
+};
+
+// The popup on a small window is the 1024 x 768 one shrunk: the buttons pulse between 0.5 and 0.6
+// of the mean scale, and at every moment of the pulse each button and the close button is the one
+// a finger at its centre reaches (nothing drawn over it covers that point), inside the window.
+TEST_P(PopupOnFrameTest, EveryButtonOwnsItsCentreThroughoutThePulse) {
+    until(2.05);
+    ASSERT_TRUE(popup->close_menu->isVisible());
+    // In the order they were added: each later one is drawn, and hit, over the earlier ones.
+    std::vector<const eng::Node*> controls{popup->close_button};
+    for (int k = 0; k <= 10; ++k) controls.push_back(popup->language_buttons[k]);
+    eng::Size win = game.director().getWinSize();
     float low = 10, high = 0;
-    until(1.0);
-    for (int i = 0; i < 240; ++i) {
+    for (int frame = 0; frame < 125; ++frame) {
         game.frames(1);
         low = std::min(low, popup->language_buttons[4]->getScale());
         high = std::max(high, popup->language_buttons[4]->getScale());
+        for (size_t i = 0; i < controls.size(); ++i) {
+            eng::Rect box = looptest::worldBox(controls[i]);
+            eng::Vec2 centre{box.midX(), box.midY()};
+            ASSERT_TRUE(eng::Rect(0, 0, win.width, win.height).containsPoint(centre)) << i;
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                ASSERT_FALSE(looptest::worldBox(controls[j]).containsPoint(centre))
+                    << "control " << j << " covers the centre of control " << i << " at frame " << frame;
+        }
     }
-    EXPECT_NEAR(low, 0.5f, 1e-3f);
-    EXPECT_NEAR(high, 0.6f, 1e-3f);
+    EXPECT_NEAR(low, 0.5f * mean(), 1e-3f);
+    EXPECT_NEAR(high, 0.6f * mean(), 1e-3f);
 }
+
+// A tap on the close button's centre closes the popup at any moment of the pulse, and picks nothing.
+TEST_P(PopupOnFrameTest, CloseButtonClosesAtAnyMomentOfThePulse) {
+    for (double age : {2.05, 2.5, 3.0, 3.5}) {
+        SCOPED_TRACE(age);
+        if (age > 2.05) {
+            // The next popup, opened from the same main screen.
+            eng::Vec2 button = main->language_menu->getPosition();
+            game.tap(button.x, button.y);
+            opened = game.director().time() - 1.0 / 60;
+            popup = dynamic_cast<LanguageSelection*>(main->getChildren().back());
+            ASSERT_NE(popup, nullptr);
+        }
+        until(age);
+        eng::Rect box = looptest::worldBox(popup->close_button);
+        game.tap(box.midX(), box.midY());
+        ASSERT_FALSE(game.hasKey("set_language")) << "the tap picked a language";
+        ASSERT_EQ(game.screen<Main_Screen>(), main);
+        EXPECT_TRUE(closed());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PopupOnFrameTest,
+                         ::testing::Values(eng::Size{568, 320}, eng::Size{480, 320}, eng::Size{1136, 640},
+                                           eng::Size{960, 640}, eng::Size{1024, 768}),
+                         [](const ::testing::TestParamInfo<eng::Size>& info) {
+                             return "F" + std::to_string(static_cast<int>(info.param.width)) + "x" +
+                                    std::to_string(static_cast<int>(info.param.height));
+                         });
 
 struct PickCase {
     eng::Size frame;

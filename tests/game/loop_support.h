@@ -23,6 +23,12 @@ inline eng::Vec2 centreOf(const eng::Node* node) {
     return node->convertToWorldSpace({s.width / 2, s.height / 2});
 }
 
+// A node's bounding box in window coordinates.
+inline eng::Rect worldBox(const eng::Node* node) {
+    const eng::Node* parent = node->getParent();
+    return parent ? parent->nodeToWorldTransform().applyToRect(node->getBoundingBox()) : node->getBoundingBox();
+}
+
 // Taps a node at its centre.
 inline void tapNode(test::GameHarness& game, const eng::Node* node) {
     eng::Vec2 p = centreOf(node);
