@@ -56,8 +56,9 @@ bool Rate_Us_Popup_screen::init() {
     cancel_button->setScale(0.7f * fx, 0.7f * fy);
     cancel_button->setTag(3000);
     cancel_menu = eng::Menu::create({cancel_button});
+    // The button carries the window scales itself; scaling its menu too would shrink it twice and,
+    // since a menu scales about the window centre, push it off the board.
     cancel_menu->setPosition(place(481.836f, 391.198f));
-    cancel_menu->setScale(fx, fy);
     addChild(cancel_menu, 0);
 
     setTouchEnabled(true);

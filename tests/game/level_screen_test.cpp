@@ -203,8 +203,7 @@ TEST(LevelScreen, RatePopupPlacesOnItsPortraitCanvasButScalesByTheLandscapeScale
         EXPECT_FLOAT_EQ(s.node->getPositionX(), s.x * px);
         EXPECT_FLOAT_EQ(s.node->getPositionY(), s.y * py);
     }
-    for (eng::Node* n :
-         std::initializer_list<eng::Node*>{popup->backdrop, popup->board, popup->title, popup->cancel_menu}) {
+    for (eng::Node* n : std::initializer_list<eng::Node*>{popup->backdrop, popup->board, popup->title}) {
         EXPECT_FLOAT_EQ(n->getScaleX(), fx);
         EXPECT_FLOAT_EQ(n->getScaleY(), fy);
     }
@@ -215,6 +214,43 @@ TEST(LevelScreen, RatePopupPlacesOnItsPortraitCanvasButScalesByTheLandscapeScale
     EXPECT_GE(popup->rate_button->getScaleX(), 0.7f * fx - 0.001f);
     EXPECT_LE(popup->rate_button->getScaleX(), 0.75f * fx + 0.001f);
     EXPECT_GT(popup->rate_button->getNumberOfRunningActions(), 0u);
+}
+
+// On every frame the popup is the 1024 x 768 one scaled: the cancel button keeps its size and its
+// place on the board relative to the window, and a tap on its centre cancels.
+TEST(LevelScreen, RatePopupButtonsSitOnTheBoardOnEveryFrame) {
+    for (eng::Size frame : {eng::Size{568, 320}, eng::Size{480, 320}, eng::Size{1136, 640}, eng::Size{960, 640},
+                            eng::Size{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(frame.width)) + "x" +
+                     std::to_string(static_cast<int>(frame.height)));
+        GameHarness::Options o = LevelFixture::options({{"level_open", 4}});
+        o.frame = frame;
+        GameHarness game(o);
+        looptest::show(game, Level_Screen::createScene());
+        auto* screen = game.screen<Level_Screen>();
+        tapNode(game, screen->level[4]);
+        Rate_Us_Popup_screen* popup = nullptr;
+        for (eng::Node* kid : screen->getChildren())
+            if (auto* p = dynamic_cast<Rate_Us_Popup_screen*>(kid)) popup = p;
+        ASSERT_NE(popup, nullptr);
+
+        const eng::Size win = game.director().getWinSize();
+        const float fx = win.width / 1024, fy = win.height / 768;
+        const eng::Rect board = looptest::worldBox(popup->board);
+        const eng::Rect cancel = looptest::worldBox(popup->cancel_button);
+        EXPECT_NEAR(cancel.midX(), 481.836f * win.width / 768, 0.01f);
+        EXPECT_NEAR(cancel.midY(), 391.198f * win.height / 1024, 0.01f);
+        EXPECT_NEAR(cancel.size.width, popup->cancel_button->getContentSize().width * 0.7f * fx, 0.01f);
+        EXPECT_NEAR(cancel.size.height, popup->cancel_button->getContentSize().height * 0.7f * fy, 0.01f);
+        for (const eng::Rect& button : {cancel, looptest::worldBox(popup->rate_button)}) {
+            EXPECT_GE(button.minX(), board.minX());
+            EXPECT_LE(button.maxX(), board.maxX());
+            EXPECT_GE(button.minY(), board.minY());
+            EXPECT_LE(button.maxY(), board.maxY());
+        }
+        game.tap(cancel.midX(), cancel.midY());
+        EXPECT_EQ(popup->board->getPosition(), eng::Vec2(2000, 2000)) << "the tap cancelled";
+    }
 }
 
 TEST(LevelScreen, CancelHidesThePopupAndKeepsTheLock) {
