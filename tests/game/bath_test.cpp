@@ -288,9 +288,10 @@ TEST_P(BathReplayTest, CompletionUnlocksOnlyFromTheHighestOpenLevelAndLeavesAnOp
     EXPECT_EQ(reread.getInt("level_open"), c.after) << "flushed";
 }
 
+// A store without "level_open" (0) plays with level 1 open, so its bath unlocks level 2.
 INSTANTIATE_TEST_SUITE_P(Levels, BathReplayTest,
                          ::testing::Values(ReplayCase{1, false, 2}, ReplayCase{1, true, 2},
                                            ReplayCase{2, false, 2}, ReplayCase{5, true, 5},
-                                           ReplayCase{7, false, 7}, ReplayCase{0, false, 0}));
+                                           ReplayCase{7, false, 7}, ReplayCase{0, false, 2}));
 
 }  // namespace
