@@ -149,10 +149,20 @@ eng::Sprite* ActivityScene::addSprite(const char* picture, eng::Vec2 design, int
 
 void ActivityScene::tool_effect(eng::Node* tool) {
     tool->setOpacity(255);
+    // Per axis: a button placed with the window scales (sx, sy) keeps its shape on wide phones.
+    const eng::Vec2 rest =
+        m_restScale.try_emplace(tool, eng::Vec2{tool->getScaleX(), tool->getScaleY()}).first->second;
+    const float f = m_level.pulseFactor;
     auto* pulse = eng::Sequence::create(
-        {eng::ScaleTo::create(0.5f, m_level.pulseFactor * m), eng::ScaleTo::create(0.5f, m)});
+        {eng::ScaleTo::create(0.5f, f * rest.x, f * rest.y), eng::ScaleTo::create(0.5f, rest.x, rest.y)});
     tool->runAction(m_level.pulseForever ? static_cast<eng::Action*>(eng::RepeatForever::create(pulse))
                                          : pulse);
+}
+
+void ActivityScene::stop_tool_effect(eng::Node* tool) {
+    tool->stopAllActions();
+    auto it = m_restScale.find(tool);
+    if (it != m_restScale.end()) tool->setScale(it->second.x, it->second.y);
 }
 
 void ActivityScene::partice(float) {

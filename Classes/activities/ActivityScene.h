@@ -3,6 +3,8 @@
 // Each activity gives its row of the level table and fills in the hooks.
 #pragma once
 
+#include <unordered_map>
+
 #include "engine/Engine.h"
 
 class Setting_Playarea;
@@ -55,8 +57,11 @@ public:
     virtual void world_Design(float dt);
     // Builds the tools; the float is not used.
     virtual void tool_create(float dt);
-    // Starts the hint pulse on the tool to use next.
+    // Starts the hint pulse on the tool to use next: down to the level's factor of the tool's own
+    // scale on each axis and back to exactly that scale.
     void tool_effect(eng::Node* tool);
+    // Ends a tool's hint pulse (and every other action on it) and puts it back at its own scale.
+    void stop_tool_effect(eng::Node* tool);
     // The reward burst at the burst position; counts towards the level's goal where it has one.
     void partice(float dt);
     // Turns the application's input back on; the float is not used.
@@ -114,4 +119,7 @@ protected:
 
 private:
     const ActivityLevel& m_level;
+    // Each pulsed tool's own scale, taken when its first pulse starts, so later pulses and the end
+    // of a pulse return to it however far a pulse had gone.
+    std::unordered_map<const eng::Node*, eng::Vec2> m_restScale;
 };

@@ -175,7 +175,7 @@ void Level_1_Bath_view::onTouchMoved(eng::Touch* touch, eng::Event*) {
                 burstAtBody();
                 stage = kShower;
                 tool_in_hand = kNone;
-                soap->stopAllActions();
+                stop_tool_effect(soap);
                 soap->setOpacity(150);
                 soap->setPosition(soap_home);
                 bubble_playing = false;
@@ -202,7 +202,7 @@ void Level_1_Bath_view::onTouchMoved(eng::Touch* touch, eng::Event*) {
                 burstAtBody();
                 stage = kTowel;
                 tool_in_hand = kNone;
-                shower->stopAllActions();
+                stop_tool_effect(shower);
                 shower->setOpacity(150);
                 shower->setPosition(shower_home);
                 shower_spray->setPosition(kSprayParking);
@@ -233,7 +233,7 @@ void Level_1_Bath_view::onTouchMoved(eng::Touch* touch, eng::Event*) {
                 burstAtBody();
                 stage = kFinished;
                 tool_in_hand = kNone;
-                towel->stopAllActions();
+                stop_tool_effect(towel);
                 towel->setOpacity(150);
                 towel->setPosition(towel_home);
                 towel->setTexture("Bath_View_Towel.png");

@@ -210,7 +210,7 @@ void Level_4_Eatting_View::moveSpoon(float x, float y) {
         if (food_stage >= kEmptyBowl) {
             burstAtMouth(0.5f);
             // Ends the pulse and the delayed show: the spoon comes back only through spoon_end.
-            spoon_table->stopAllActions();
+            stop_tool_effect(spoon_table);
             spoon_table->setOpacity(kLocked);
             tool_effect(milk_table);
             task = kMilk;

@@ -107,7 +107,7 @@ bool Level_6_Cleaning_view::onTouchBegan(eng::Touch* touch, eng::Event*) {
         break;
     }
     if (mop->getOpacity() == kUnlocked && mop->getBoundingBox().containsPoint(p)) {
-        mop->stopAllActions();
+        stop_tool_effect(mop);
         mop->setPosition(p);
         hit_probe->setPosition(p.x, p.y - kMopHead * sy);
         mop_in_hand = true;

@@ -202,6 +202,25 @@ TEST(Bath, PlayedInStrokesKeepsEveryBubbleAndDropBetweenStrokes) {
     EXPECT_EQ(f.game.key("level_open"), 2);
 }
 
+// Each tool's hint pulse keeps the tool's own shape, and when its stage ends the tool rests at
+// exactly its own scale again, wherever the pulse had got to.
+TEST(Bath, FinishedToolsReturnToTheirOwnScale) {
+    for (eng::Size frame : {eng::Size{1024, 768}, eng::Size{1136, 640}, eng::Size{960, 640}}) {
+        SCOPED_TRACE(static_cast<int>(frame.width));
+        GameHarness game(looptest::storeAtLevel(1, frame));
+        looptest::show(game, Bath::createScene());
+        Bath* bath = game.screen<Bath>();
+        for (eng::Sprite* tool : {bath->soap, bath->shower, bath->towel}) {
+            game.advance(0.25);  // so the stage ends part-way into a pulse
+            looptest::bathStroke(game, bath, tool, 1, 41);
+            EXPECT_EQ(tool->getNumberOfRunningActions(), 0u) << "the pulse ended with the stage";
+            EXPECT_FLOAT_EQ(tool->getScaleX(), bath->sx);
+            EXPECT_FLOAT_EQ(tool->getScaleY(), bath->sy);
+        }
+        EXPECT_EQ(bath->stage, 100);
+    }
+}
+
 TEST(Bath, OnlyTheCurrentStagesToolCanBePicked) {
     BathFixture f;
     Bath* b = f.bath;

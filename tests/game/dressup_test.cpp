@@ -408,6 +408,41 @@ TEST_P(DressupLayoutTest, ContainerOffsetShiftsTheBurstsOfItemsInsideIt) {
     EXPECT_TRUE(s->setting_panel->open);
 }
 
+// The pulse scales each axis by the button's own scale, so on every frame a button keeps its shape
+// through the pulse, ends exactly where it started and never grows into its neighbours.
+TEST(DressupPulse, ButtonsKeepTheirShapeThroughThePulseOnEveryFrame) {
+    for (const LevelCase* c : {&kDressup, &kBedtime}) {
+        for (eng::Size frame : {eng::Size{1136, 640}, eng::Size{568, 320}, eng::Size{960, 640},
+                                eng::Size{480, 320}, eng::Size{1024, 768}}) {
+            SCOPED_TRACE(std::string(c->name) + " " + std::to_string(static_cast<int>(frame.width)));
+            Fixture f(*c, c->level, frame);
+            DressupActivity* s = f.scene;
+            for (int i = 0; i < s->toolCount(); ++i) {
+                eng::MenuItemImage* button = s->tool_button[i];
+                f.tapTool(i);
+                float low = 1;
+                for (int frameNo = 0; frameNo < 80; ++frameNo) {
+                    f.game.frames(1);
+                    low = std::min(low, button->getScaleX() / s->sx);
+                    ASSERT_NEAR(button->getScaleX() / s->sx, button->getScaleY() / s->sy, 1e-4f) << frameNo;
+                    for (int j = 0; j < s->toolCount(); ++j)
+                        for (int k = j + 1; k < s->toolCount(); ++k)
+                            ASSERT_FALSE(looptest::worldBox(s->tool_button[j])
+                                             .intersectsRect(looptest::worldBox(s->tool_button[k])))
+                                << "buttons " << j << " and " << k << " touch";
+                }
+                EXPECT_NEAR(low, 0.5f, 0.01f);
+                EXPECT_FLOAT_EQ(button->getScaleX(), s->sx);
+                EXPECT_FLOAT_EQ(button->getScaleY(), s->sy);
+            }
+            // A second round of pulses comes back to the same scales.
+            f.useTool(1);
+            EXPECT_FLOAT_EQ(s->tool_button[1]->getScaleX(), s->sx);
+            EXPECT_FLOAT_EQ(s->tool_button[1]->getScaleY(), s->sy);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Dressup, DressupLayoutTest,
     ::testing::Values(LayoutCase{&kDressup, {1024, 768}, {-20, 0}, "Dressup_BG_I-Pad-SIze.png"},

@@ -51,7 +51,8 @@ inline size_t effectsSince(test::GameHarness& game, size_t from, const std::stri
 }
 
 // One bath stroke: picks `tool` up at its centre, passes its hit marker over bubble (or drop) spots
-// from..to, and lifts the finger on the last one. Window units are design units here (1024 x 768).
+// from..to, and lifts the finger on the last one. The spots are design positions placed by the
+// window scales; the markers' offsets from the finger are window units.
 inline void bathStroke(test::GameHarness& game, Level_1_Bath_view* bath, eng::Sprite* tool, int from,
                        int to) {
     eng::Vec2 grip = centreOf(tool);
@@ -60,6 +61,7 @@ inline void bathStroke(test::GameHarness& game, Level_1_Bath_view* bath, eng::Sp
     for (int i = from; i <= to; ++i) {
         // The soap's and towel's marker sits 50 above the finger, the shower's 30 right and 80 above.
         eng::Vec2 spot = Level_1_Bath_view::foamSpot(i);
+        spot = {spot.x * bath->sx, spot.y * bath->sy};
         p = tool == bath->shower ? spot - eng::Vec2(30, 80) : spot - eng::Vec2(0, 50);
         game.move(p.x, p.y);
     }
