@@ -326,6 +326,8 @@ TEST_P(CleaningFinishTest, MopScrubsTheDustAwayAndTheCleanFloorEndsTheLevel) {
     f.scrub(0);
     EXPECT_TRUE(r->mop_in_hand);
     EXPECT_EQ(r->mop->getNumberOfRunningActions(), 0u);
+    EXPECT_FLOAT_EQ(r->mop->getScaleX(), 1) << "back at its own scale, wherever the pulse was";
+    EXPECT_FLOAT_EQ(r->mop->getScaleY(), 1);
     EXPECT_EQ(r->dust->getOpacity(), 252);
     f.game.move(900, 700);
     EXPECT_EQ(r->mop->getLocalZOrder(), 5000);
