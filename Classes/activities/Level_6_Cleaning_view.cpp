@@ -45,9 +45,10 @@ void Level_6_Cleaning_view::startValues() {
 }
 
 void Level_6_Cleaning_view::world_Design(float) {
-    // The hand's heights are window units, unlike the rest of the room.
-    const eng::Vec2 handFrom{320.316589f * sx, 272.184265f};
-    const eng::Vec2 handTo{172.559647f * sx, 379.008514f};
+    // Placed in design units like the rest of the room, so on a small window the hand still sweeps
+    // towards the bin instead of above the top edge.
+    const eng::Vec2 handFrom = place(320.316589f, 272.184265f);
+    const eng::Vec2 handTo = place(172.559647f, 379.008514f);
     guide_hand = eng::Sprite::create("Indication_Hand.png");
     guide_hand->setPosition(handFrom);
     guide_hand->setScale(sx, sy);

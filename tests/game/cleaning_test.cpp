@@ -70,7 +70,7 @@ struct RoomFixture {
 
 class CleaningSetUpTest : public ::testing::TestWithParam<eng::Size> {};
 
-TEST_P(CleaningSetUpTest, RoomIsBuiltInOrderWithTheHandInWindowHeightsAndTheMopLocked) {
+TEST_P(CleaningSetUpTest, RoomIsBuiltInOrderWithTheHandInDesignUnitsAndTheMopLocked) {
     RoomFixture f(6, GetParam());
     Room* r = f.room;
     const float sx = f.sx, sy = f.sy;
@@ -88,7 +88,7 @@ TEST_P(CleaningSetUpTest, RoomIsBuiltInOrderWithTheHandInWindowHeightsAndTheMopL
         int z;
     };
     std::vector<Item> items = {
-        {r->guide_hand, "Indication_Hand.png", {320.316589f * sx, 272.184265f}, 1000},
+        {r->guide_hand, "Indication_Hand.png", {320.316589f * sx, 272.184265f * sy}, 1000},
         {r->dustbin_back, "Cleaning_view_Dustbin_Back.png", {114.654915f * sx, 230.253235f * sy}, 10},
         {r->dustbin, "Cleaning_view_Dustbin.png", {114.654915f * sx, 230.253235f * sy}, 10},
         {r->dustbin_cap, "Cleaning_view_Dusbin-Cap.png", {60.743607f * sx, 284.164551f * sy}, 10},
@@ -134,8 +134,9 @@ TEST_P(CleaningSetUpTest, RoomIsBuiltInOrderWithTheHandInWindowHeightsAndTheMopL
     EXPECT_EQ(r->mop->getOpacity(), 150);
     EXPECT_EQ(r->mop->getNumberOfRunningActions(), 0u) << "no hint pulse at set-up";
 
-    // The hand slides to its second spot in 1 s and jumps back, forever.
-    const eng::Vec2 from{320.316589f * sx, 272.184265f}, to{172.559647f * sx, 379.008514f};
+    // The hand slides to its second spot, by the bin, in 1 s and jumps back, forever; placed like
+    // the rest of the room, so on every window it shows the same way and stays inside the window.
+    const eng::Vec2 from{320.316589f * sx, 272.184265f * sy}, to{172.559647f * sx, 379.008514f * sy};
     const eng::Vec2 half = (from + to) * 0.5f;
     struct Sample {
         double at;
@@ -147,12 +148,21 @@ TEST_P(CleaningSetUpTest, RoomIsBuiltInOrderWithTheHandInWindowHeightsAndTheMopL
         f.game.advance(s.at - now);
         now = s.at;
         EXPECT_NEAR(r->guide_hand->getPositionX(), s.where.x, 6 * sx) << s.at;
-        EXPECT_NEAR(r->guide_hand->getPositionY(), s.where.y, 6) << s.at;
+        EXPECT_NEAR(r->guide_hand->getPositionY(), s.where.y, 6 * sy) << s.at;
+    }
+    const eng::Rect window{0, 0, 1024 * sx, 768 * sy};
+    for (int frame = 0; frame < 120; ++frame) {
+        f.game.frames(1);
+        eng::Rect hand = looptest::worldBox(r->guide_hand);
+        ASSERT_TRUE(window.containsPoint(hand.origin) &&
+                    window.containsPoint({hand.maxX(), hand.maxY()}))
+            << "the hand leaves the window at frame " << frame;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(CleaningFrames, CleaningSetUpTest,
-                         ::testing::Values(eng::Size(1024, 768), eng::Size(960, 640), eng::Size(1136, 640)),
+                         ::testing::Values(eng::Size(1024, 768), eng::Size(960, 640), eng::Size(1136, 640),
+                                           eng::Size(568, 320), eng::Size(480, 320)),
                          [](const ::testing::TestParamInfo<eng::Size>& info) {
                              return std::to_string(static_cast<int>(info.param.width)) + "x" +
                                     std::to_string(static_cast<int>(info.param.height));
