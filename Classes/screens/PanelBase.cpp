@@ -97,7 +97,12 @@ void PanelBase::panel_clicked(eng::Ref* sender) {
     auto* node = dynamic_cast<eng::Node*>(sender);
     int n = node ? node->getTag() : 0;
     panel_desable(0);
-    scheduleOnce([this](float dt) { panel_enable(dt); }, 1.0f);
+    const int press = ++m_presses;
+    scheduleOnce(
+        [this, press](float dt) {
+            if (press == m_presses) panel_enable(dt);
+        },
+        1.0f);
     eng::Director::get()->audio().playEffect("Tap.mp3");
     if (n == kToggle) {
         open = !open;

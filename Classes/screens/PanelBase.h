@@ -61,6 +61,9 @@ protected:
     static float meanScale();
 
 private:
+    // Counts presses; only the latest press's re-enable may turn the buttons on again, so a press
+    // made while an earlier lock runs (from code) always gets its whole second.
+    int m_presses = 0;
     // Where each menu comes to rest once every slide on it has ended (within the panel).
     eng::Vec2 m_rest[6] = {};
     // Slides still running per menu; the last one to end puts the menu exactly on its rest spot.

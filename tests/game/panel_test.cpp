@@ -152,6 +152,37 @@ TEST(Panel, EveryPressLocksAllButtonsForOneSecond) {
     EXPECT_FALSE(f.panel->menus[3]->isEnabled());
 }
 
+// A press made while an earlier one's lock runs (the completion step opening the panel from code)
+// gets its own whole second: the earlier press's re-enable does not cut it short. On both panels.
+TEST(Panel, APressDuringTheLockGetsItsWholeSecond) {
+    for (bool mainScreenPanel : {false, true}) {
+        SCOPED_TRACE(mainScreenPanel ? "main-screen panel" : "play-area panel");
+        GameHarness game;
+        setting_panel_open_mode = 1;
+        auto* scene = eng::Scene::create();
+        PanelBase* panel = mainScreenPanel ? static_cast<PanelBase*>(Baby_setting_panel::create())
+                                           : static_cast<PanelBase*>(Setting_Playarea::create());
+        scene->addChild(panel, 9000);
+        looptest::show(game, scene);
+        auto locked = [&] {
+            for (int k = 1; k <= 5; ++k)
+                if (panel->menus[k]->isEnabled()) return false;
+            return true;
+        };
+
+        tapNode(game, panel->buttons[1]);
+        ASSERT_TRUE(locked());
+        game.advance(0.6);
+        panel->panel_clicked(panel->buttons[1]);
+        game.advance(0.6);  // past the first press's second
+        EXPECT_TRUE(locked()) << "the later press's lock was cut short";
+        game.advance(0.35);
+        EXPECT_TRUE(locked());
+        game.advance(0.1);
+        EXPECT_FALSE(locked());
+    }
+}
+
 TEST(Panel, SoundButtonSwitchesVolumesAndBothPicturesWithoutTouchingTheTrack) {
     PanelFixture f(1);
     f.game.audio().playMusic("Plumora.mp3", true);
