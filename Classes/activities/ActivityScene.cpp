@@ -174,6 +174,16 @@ void ActivityScene::set_touch_enable(float) {
     eng::Director::get()->events().setEnabled(true);
 }
 
+void ActivityScene::inputOff(float seconds) {
+    eng::Director::get()->events().setEnabled(false);
+    const int pause = ++m_inputPauses;
+    scheduleOnce(
+        [this, pause](float dt) {
+            if (pause == m_inputPauses) set_touch_enable(dt);
+        },
+        seconds);
+}
+
 void ActivityScene::completion_step() {
     Setting_Playarea* panel = *m_level.panelGlobal;
     if (panel && !panel->open) panel->panel_clicked(panel->buttons[PanelBase::kToggle]);

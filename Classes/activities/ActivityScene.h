@@ -66,6 +66,9 @@ public:
     void partice(float dt);
     // Turns the application's input back on; the float is not used.
     void set_touch_enable(float dt);
+    // Turns the application's input off for `seconds`; set_touch_enable turns it back on. Only the
+    // latest pause's re-enable counts, so no earlier step's timer cuts a later step's pause short.
+    void inputOff(float seconds);
     // Opens the panel if it is closed and unlocks the next level if this one was the highest open.
     void completion_step();
 
@@ -122,4 +125,6 @@ private:
     // Each pulsed tool's own scale, taken when its first pulse starts, so later pulses and the end
     // of a pulse return to it however far a pulse had gone.
     std::unordered_map<const eng::Node*, eng::Vec2> m_restScale;
+    // Counts input pauses; a pending re-enable runs only while its pause is the latest.
+    int m_inputPauses = 0;
 };

@@ -153,11 +153,6 @@ void Level_2_Care_view::showFlowers(bool on) {
     for (int i = 1; i <= kFlowers; ++i) flower[i]->setVisible(on);
 }
 
-void Level_2_Care_view::blockInput(float seconds) {
-    eng::Director::get()->events().setEnabled(false);
-    scheduleOnce([this](float dt) { set_touch_enable(dt); }, seconds);
-}
-
 void Level_2_Care_view::burstAt(eng::Vec2 at) {
     burst_x = at.x;
     burst_y = at.y;
@@ -198,7 +193,7 @@ bool Level_2_Care_view::onTouchBegan(eng::Touch* touch, eng::Event*) {
                                        eng::Hide::create(), eng::Place::create(place(kHandAtPanel))}));
         } else {
             // Not yet: the hand shows the dirty nappy the way to the bin, and nothing answers meanwhile.
-            blockInput(1.2f);
+            inputOff(1.2f);
             guide_hand->runAction(eng::Sequence::create(
                 {eng::DelayTime::create(0), eng::Show::create(), eng::MoveTo::create(1, place(kHandAtBin)),
                  eng::Hide::create(), eng::Place::create(place(kHandOnNappy))}));
@@ -312,7 +307,7 @@ void Level_2_Care_view::shakePowder(eng::Vec2 p) {
     powder->runAction(eng::Sequence::create(
         {eng::MoveBy::create(0.3f, up), eng::MoveBy::create(0.3f, -up), eng::MoveBy::create(0.3f, up),
          eng::MoveBy::create(0.3f, -up), eng::MoveTo::create(0.5f, {kGoneX * sx, powder->getPositionY()})}));
-    blockInput(1.0f);
+    inputOff(1.0f);
     tool_in_hand = kNone;
 }
 

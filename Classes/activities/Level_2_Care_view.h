@@ -90,8 +90,6 @@ private:
     void binDirtyNappy(eng::Vec2 p);
     void putCleanNappyOn(eng::Vec2 p);
     void shakePowder(eng::Vec2 p);
-    // Input off for `seconds`, then back on through set_touch_enable.
-    void blockInput(float seconds);
     // Burst at a window position.
     void burstAt(eng::Vec2 at);
 };

@@ -140,11 +140,6 @@ void Level_4_Eatting_View::burstAtMouth(float delay) {
     scheduleOnce([this](float dt) { partice(dt); }, delay);
 }
 
-void Level_4_Eatting_View::inputOff(float seconds) {
-    eng::Director::get()->events().setEnabled(false);
-    scheduleOnce([this](float dt) { set_touch_enable(dt); }, seconds);
-}
-
 void Level_4_Eatting_View::lipsDrink(int drinks) {
     std::vector<std::string> frames(static_cast<size_t>(drinks), "Eatting_view_Lips-Drink.png");
     frames.push_back("Eatting_view_Lips.png");
@@ -171,6 +166,8 @@ void Level_4_Eatting_View::moveSpoon(float x, float y) {
     // The probe sits where the bowl of the spoon is.
     hit_probe->setPosition(x - 130 * sx, y - 35 * sy);
 
+    // A move either scoops or feeds, never both: where the food and the mouth are both in reach
+    // (a spoon brought down from the face), the child first sees the scoop.
     if (!spoon_loaded && hit_probe->getBoundingBox().intersectsRect(food_marker->getBoundingBox())) {
         spoon_hand->setVisible(true);
         spoon_hand->setTexture(kSpoonFull);
@@ -190,9 +187,7 @@ void Level_4_Eatting_View::moveSpoon(float x, float y) {
         inputOff(2.6f);
         food_hint->setVisible(false);
         spoon_loaded = true;
-    }
-
-    if (spoon_loaded && probeAtMouth()) {
+    } else if (spoon_loaded && probeAtMouth()) {
         spoon_hand->setVisible(true);
         spoon_hand->setTexture(kSpoonEmpty);
         spoon_hand->runAction(eng::Sequence::create({

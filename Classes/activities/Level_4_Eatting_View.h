@@ -97,8 +97,6 @@ private:
     bool probeAtMouth() const;
     // Schedules the burst at the mouth marker's position (container coordinates, like its box).
     void burstAtMouth(float delay);
-    // Stops input for `seconds`; set_touch_enable brings it back.
-    void inputOff(float seconds);
     // The lips drink (or chew) `drinks` frames, then close.
     void lipsDrink(int drinks);
     // The spoon follows the finger, scoops from the bowl and feeds at the mouth.

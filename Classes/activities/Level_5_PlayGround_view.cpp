@@ -146,8 +146,7 @@ void Level_5_PlayGround_view::stackRing(int k) {
     burstAt(image_toy_piramid, 0.5f);
     ring->setTag(kStacked);
 
-    eng::Director::get()->events().setEnabled(false);
-    scheduleOnce([this](float dt) { set_touch_enable(dt); }, 0.5f);
+    inputOff(0.5f);
 
     if (k < kLastRing) {
         stage = k + 1;

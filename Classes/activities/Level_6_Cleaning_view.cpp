@@ -91,11 +91,6 @@ void Level_6_Cleaning_view::openLid() {
     dustbin_cap->setRotation(kLidOpen);
 }
 
-void Level_6_Cleaning_view::inputOff(float t) {
-    eng::Director::get()->events().setEnabled(false);
-    scheduleOnce([this](float dt) { set_touch_enable(dt); }, t);
-}
-
 bool Level_6_Cleaning_view::onTouchBegan(eng::Touch* touch, eng::Event*) {
     eng::Vec2 p = touch->getLocation();
     // Where pieces overlap, the lowest number wins.

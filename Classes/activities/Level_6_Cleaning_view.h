@@ -62,8 +62,6 @@ protected:
 private:
     // Stops whatever the lid does and swings it open.
     void openLid();
-    // Turns every touch and key of the application off for t seconds.
-    void inputOff(float t);
     // Piece k has reached the bin's opening.
     void binPiece(int k);
     // The mop's head met the dust with almost nothing left of it.

@@ -215,6 +215,23 @@ TEST(ActivityFrame, BurstsCountOnlyWhereTheLevelCountsAndCompleteOnTheGoalOnly) 
     }
 }
 
+// Input paused again while an earlier pause runs stays off for the whole of the later pause: the
+// earlier pause's re-enable does not end it.
+TEST(ActivityFrame, OnlyTheLatestInputPauseTurnsInputBackOn) {
+    GameHarness game(looptest::storeAtLevel(4));
+    looptest::show(game, activityOrFrame(4));
+    auto* layer = game.screen<ActivityScene>();
+    ASSERT_NE(layer, nullptr);
+    auto& events = game.director().events();
+    layer->inputOff(1.0f);
+    game.advance(0.5);
+    layer->inputOff(1.0f);
+    game.advance(0.6);
+    EXPECT_FALSE(events.isEnabled()) << "the first pause's timer ended the second pause";
+    game.advance(0.5);
+    EXPECT_TRUE(events.isEnabled());
+}
+
 TEST(ActivityFrame, CompletionOfTheLastLevelKeepsSeven) {
     GameHarness::Options o;
     o.keys = {{"temp", 1}, {"level_open", 7}, {"chack_lock_level", 2}};

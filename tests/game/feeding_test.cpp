@@ -324,6 +324,62 @@ TEST(Feeding, OneSpoonfulRunsToItsTimes) {
     EXPECT_TRUE(f.game.log().contains("image_flower[1]->setPosition(Vec2(321.000000,123.000000));"));
 }
 
+// A move that scoops never also feeds, whichever way the spoon comes to the bowl, even where the
+// spoon reaches the food and the mouth at once (brought down from the face): the child sees the
+// scoop, input stays off for its whole 2.6 s, and only a later move feeds, with its own 1.7 s.
+TEST(Feeding, AMoveThatScoopsDoesNotFeedWhicheverWayTheSpoonComes) {
+    enum Approach { Above, Side, Below };
+    for (Approach way : {Above, Side, Below}) {
+        SCOPED_TRACE(way == Above ? "from above the face" : way == Side ? "from the side" : "from below");
+        FeedFixture f;
+        Feeding* e = f.meal;
+        const eng::Rect food = e->food_marker->getBoundingBox();
+        // The mouth in the container's own coordinates, as the game reads it.
+        const eng::Rect mouth = e->mouth_marker->getBoundingBox();
+        const eng::Vec2 grip = eng::Vec2(130 * f.sx, 35 * f.sy);  // from the probe to the finger
+        for (int spoonful = 1; spoonful <= 3; ++spoonful) {
+            SCOPED_TRACE(spoonful);
+            f.down(centreOf(e->spoon_table));
+            ASSERT_EQ(e->tool_in_hand, 1);
+            const float half = e->hit_probe->getBoundingBox().size.height / 2;
+            eng::Vec2 probe = way == Above  ? eng::Vec2(food.midX(), mouth.maxY() + half)
+                              : way == Side ? eng::Vec2(food.minX() - 80, food.midY())
+                                            : eng::Vec2(food.midX(), food.minY() - 80);
+            const eng::Vec2 step = way == Above ? eng::Vec2(0, -3) : way == Side ? eng::Vec2(3, 0) : eng::Vec2(0, 3);
+            for (int i = 0; i < 200 && !e->spoon_loaded; ++i) {
+                probe = probe + step;
+                f.move(probe + grip);
+            }
+            ASSERT_TRUE(e->spoon_loaded);
+            if (way == Above) {
+                ASSERT_TRUE(e->hit_probe->getBoundingBox().intersectsRect(mouth)) << "reaches both at once";
+            }
+            EXPECT_EQ(e->tool_in_hand, 1) << "the scoop fed at once";
+            EXPECT_EQ(e->spoon_hand->getPictureName(), kSpoonFull);
+            EXPECT_EQ(e->lips->getNumberOfRunningActions(), 0u);
+            f.game.advance(2.5);
+            EXPECT_FALSE(f.inputOn()) << "the scoop keeps input off for 2.6 s";
+            f.game.advance(0.2);
+            ASSERT_TRUE(f.inputOn());
+
+            // From above the spoon still touches the mouth where it scooped: the next move there feeds.
+            const eng::Vec2 feedAt = way == Above ? probe + grip : f.spoonAtMouth();
+            f.move(feedAt);
+            EXPECT_EQ(e->tool_in_hand, 100);
+            EXPECT_GT(e->lips->getNumberOfRunningActions(), 0u);
+            f.game.advance(1.6);
+            EXPECT_FALSE(f.inputOn()) << "the feed keeps input off for 1.7 s";
+            f.game.advance(0.2);
+            ASSERT_TRUE(f.inputOn());
+            f.up(feedAt);
+        }
+        EXPECT_EQ(e->task, 2);
+        EXPECT_EQ(e->food_stage, 4);
+        f.game.advance(0.5);
+        EXPECT_EQ(f.bursts(), 1u);
+    }
+}
+
 class FeedingPlayTest : public ::testing::TestWithParam<eng::Size> {};
 
 TEST_P(FeedingPlayTest, ThreeSpoonfulsMilkAndJuiceEndTheLevelWithBurstsAtTheMouth) {
