@@ -65,6 +65,7 @@ void Level_2_Care_view::startValues() {
     tool_in_hand = 0;
     pimples_creamed = 0;
     nappy_binned = false;
+    powder_done = false;
 }
 
 eng::Sprite* Level_2_Care_view::addHint(eng::Vec2 design, float scale) {
@@ -163,14 +164,18 @@ bool Level_2_Care_view::onTouchBegan(eng::Touch* touch, eng::Event*) {
     const eng::Vec2 p = touch->getLocation();
     auto on = [p](const eng::Node* n) { return n->getBoundingBox().containsPoint(p); };
     auto tap = [] { eng::Director::get()->audio().playEffect("Tap.mp3"); };
+    // A finished tool is on its way out (or gone) and cannot be picked again, not even while it
+    // still shows on its way off the screen.
+    const bool tissueDone = snot->getTag() == kWiped;
+    const bool creamDone = pimples_creamed >= pimple_total;
 
-    if (on(tissue_box)) {
+    if (!tissueDone && on(tissue_box)) {
         tap();
         tissue_box->setTexture("Care_View_Tissue-use.png");
         tissue_box->setPosition(p);
         tool_in_hand = kTissue;
         nose_hint->setVisible(true);
-    } else if (on(cream)) {
+    } else if (!creamDone && on(cream)) {
         tap();
         cream->setPosition(p);
         cream->setRotation(-90);
@@ -198,7 +203,7 @@ bool Level_2_Care_view::onTouchBegan(eng::Touch* touch, eng::Event*) {
                 {eng::DelayTime::create(0), eng::Show::create(), eng::MoveTo::create(1, place(kHandAtBin)),
                  eng::Hide::create(), eng::Place::create(place(kHandOnNappy))}));
         }
-    } else if (on(powder)) {
+    } else if (!powder_done && on(powder)) {
         tap();
         tool_in_hand = kPowder;
         powder->setPosition(p);
@@ -299,7 +304,10 @@ void Level_2_Care_view::shakePowder(eng::Vec2 p) {
     powder->setPosition(p);
     if (!hits(drop_marker, powder_hint)) return;
 
-    // No burst position is written: the burst goes where the previous one went.
+    powder_done = true;
+    // The burst goes off where the powder went on, also when this is the first task done.
+    burst_x = powder_hint->getPositionX();
+    burst_y = powder_hint->getPositionY();
     eng::Director::get()->audio().playEffect("towel_playing.mp3");
     scheduleOnce([this](float dt) { partice(dt); }, 1.0f);
     powder_hint->setVisible(false);

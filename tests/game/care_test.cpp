@@ -681,7 +681,7 @@ TEST(CarePowder, ShakenOnTheSpotWithTheBurstASecondLaterAndInputOffMeanwhile) {
     EXPECT_TRUE(f.inputOn());
     EXPECT_EQ(f.bursts(), 1u);
     EXPECT_EQ(c->burst_count, 1);
-    EXPECT_EQ(c->current_burst->getPosition(), eng::Vec2(0, 0)) << "no position written: the origin first";
+    EXPECT_EQ(c->current_burst->getPosition(), c->powder_hint->getPosition()) << "where the powder went on";
     EXPECT_EQ(f.game.screenClass(), "Level_2_Care_view");
     f.game.advance(0.8);
     EXPECT_EQ(c->powder->getPosition(), eng::Vec2(1200, kPowderSpot.y));
@@ -690,13 +690,53 @@ TEST(CarePowder, ShakenOnTheSpotWithTheBurstASecondLaterAndInputOffMeanwhile) {
     EXPECT_EQ(c->tool_in_hand, 100) << "the powder has left";
 }
 
-TEST(CarePowder, BurstGoesWhereThePreviousOneWent) {
-    CareFixture f;
-    Care* c = f.care;
-    f.binNappy();
-    f.powderBaby();
-    EXPECT_EQ(c->burst_count, 2);
-    EXPECT_EQ(c->current_burst->getPosition(), c->dustbin_front->getPosition());
+// The powder's burst goes off at the powder spot whether the powder is the first task or a later one.
+TEST(CarePowder, BurstGoesOffAtThePowderSpotFirstOrLater) {
+    for (bool nappyFirst : {false, true}) {
+        CareFixture f;
+        Care* c = f.care;
+        if (nappyFirst) f.binNappy();
+        f.powderBaby();
+        EXPECT_EQ(c->burst_count, nappyFirst ? 2 : 1);
+        EXPECT_EQ(c->current_burst->getPosition(), c->powder_hint->getPosition()) << nappyFirst;
+    }
+}
+
+// Once its task is done, the tissue box, the cream and the powder cannot be picked again while
+// they still show on their way off the screen; so a powder dropped on its spot again gives no
+// second burst. Moments count from the end of the helper that finished the task.
+TEST(CareDone, FinishedToolsCannotBePickedOnTheirWayOut) {
+    struct Case {
+        const char* tool;
+        int held;
+        void (CareFixture::*finish)();
+        eng::Sprite* Care::*sprite;
+        eng::Vec2 target;  // where a finger would carry it for its task
+        std::vector<double> moments;
+    } cases[] = {
+        {"tissue", Care::kTissue, &CareFixture::wipeNose, &Care::tissue_box, kNose, {0.3, 1.2, 2.2}},
+        {"cream", Care::kCream, &CareFixture::creamAll, &Care::cream,
+         Care::pimpleSpot(1) + kProbeOffset, {0.2, 0.6}},
+        {"powder", Care::kPowder, &CareFixture::powderBaby, &Care::powder, kPowderSpot, {0.0, 0.3, 0.5}},
+    };
+    for (const Case& k : cases) {
+        for (double at : k.moments) {
+            SCOPED_TRACE(std::string(k.tool) + " " + std::to_string(at) + " s after");
+            CareFixture f;
+            Care* c = f.care;
+            (f.*k.finish)();
+            if (at > 0) f.game.advance(at);
+            eng::Sprite* tool = c->*k.sprite;
+            const eng::Vec2 grip = looptest::centreOf(tool);
+            f.game.down(grip.x, grip.y);
+            EXPECT_NE(c->tool_in_hand, k.held);
+            f.game.move(k.target.x, k.target.y);
+            EXPECT_NE(tool->getPosition(), k.target) << "it follows the finger";
+            f.game.up(k.target.x, k.target.y);
+            f.game.advance(2.5);  // past the task's own burst and any second one
+            EXPECT_EQ(f.bursts(), 1u) << "a second burst";
+        }
+    }
 }
 
 struct FinishCase {
