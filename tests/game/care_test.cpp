@@ -713,10 +713,11 @@ TEST(CareDone, FinishedToolsCannotBePickedOnTheirWayOut) {
         eng::Sprite* Care::*sprite;
         eng::Vec2 target;  // where a finger would carry it for its task
         std::vector<double> moments;
-    } cases[] = {
+    };
+    const eng::Vec2 kCreamStroke = Care::pimpleSpot(1) + kProbeOffset;
+    const Case cases[] = {
         {"tissue", Care::kTissue, &CareFixture::wipeNose, &Care::tissue_box, kNose, {0.3, 1.2, 2.2}},
-        {"cream", Care::kCream, &CareFixture::creamAll, &Care::cream,
-         Care::pimpleSpot(1) + kProbeOffset, {0.2, 0.6}},
+        {"cream", Care::kCream, &CareFixture::creamAll, &Care::cream, kCreamStroke, {0.2, 0.6}},
         {"powder", Care::kPowder, &CareFixture::powderBaby, &Care::powder, kPowderSpot, {0.0, 0.3, 0.5}},
     };
     for (const Case& k : cases) {

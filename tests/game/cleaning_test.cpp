@@ -154,8 +154,7 @@ TEST_P(CleaningSetUpTest, RoomIsBuiltInOrderWithTheHandInDesignUnitsAndTheMopLoc
     for (int frame = 0; frame < 120; ++frame) {
         f.game.frames(1);
         eng::Rect hand = looptest::worldBox(r->guide_hand);
-        ASSERT_TRUE(window.containsPoint(hand.origin) &&
-                    window.containsPoint({hand.maxX(), hand.maxY()}))
+        ASSERT_TRUE(window.containsPoint(hand.origin) && window.containsPoint({hand.maxX(), hand.maxY()}))
             << "the hand leaves the window at frame " << frame;
     }
 }

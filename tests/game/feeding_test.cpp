@@ -345,7 +345,9 @@ TEST(Feeding, AMoveThatScoopsDoesNotFeedWhicheverWayTheSpoonComes) {
             eng::Vec2 probe = way == Above  ? eng::Vec2(food.midX(), mouth.maxY() + half)
                               : way == Side ? eng::Vec2(food.minX() - 80, food.midY())
                                             : eng::Vec2(food.midX(), food.minY() - 80);
-            const eng::Vec2 step = way == Above ? eng::Vec2(0, -3) : way == Side ? eng::Vec2(3, 0) : eng::Vec2(0, 3);
+            const eng::Vec2 step = way == Above  ? eng::Vec2(0, -3)
+                                   : way == Side ? eng::Vec2(3, 0)
+                                                 : eng::Vec2(0, 3);
             for (int i = 0; i < 200 && !e->spoon_loaded; ++i) {
                 probe = probe + step;
                 f.move(probe + grip);

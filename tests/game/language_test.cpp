@@ -50,22 +50,17 @@ TEST_P(LanguageRuleTest, TitleFollowsStoredChoiceElseDeviceLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, LanguageRuleTest,
-                         ::testing::Values(RuleCase{0, "de", 5}, RuleCase{1, "ja", 1}, RuleCase{6, "en", 6},
-                                           RuleCase{11, "ar", 11}, RuleCase{12, "ar", 1},
-                                           RuleCase{-3, "ru", 10}, RuleCase{std::nullopt, "ar", 1},
-                                           RuleCase{std::nullopt, "ja", 8}, RuleCase{std::nullopt, "it", 3},
-                                           RuleCase{std::nullopt, "nl", 3}, RuleCase{std::nullopt, "en", 3},
-                                           RuleCase{std::nullopt, "zh", 2},
-                                           RuleCase{std::nullopt, "es_MX", 11},
-                                           RuleCase{std::nullopt, "es-419", 11},
-                                           RuleCase{std::nullopt, "zh-Hant", 2},
-                                           RuleCase{std::nullopt, "pt_BR", 3},
-                                           RuleCase{std::nullopt, "kok", 3},
-                                           RuleCase{std::nullopt, "frr", 3},
-                                           RuleCase{std::nullopt, "arn", 3},
-                                           RuleCase{std::nullopt, "ko_KR", 9},
-                                           RuleCase{std::nullopt, "e", 3},
-                                           RuleCase{std::nullopt, "", 3}),
+                         ::testing::Values(
+                             RuleCase{0, "de", 5}, RuleCase{1, "ja", 1}, RuleCase{6, "en", 6},
+                             RuleCase{11, "ar", 11}, RuleCase{12, "ar", 1}, RuleCase{-3, "ru", 10},
+                             RuleCase{std::nullopt, "ar", 1}, RuleCase{std::nullopt, "ja", 8},
+                             RuleCase{std::nullopt, "it", 3}, RuleCase{std::nullopt, "nl", 3},
+                             RuleCase{std::nullopt, "en", 3}, RuleCase{std::nullopt, "zh", 2},
+                             RuleCase{std::nullopt, "es_MX", 11}, RuleCase{std::nullopt, "es-419", 11},
+                             RuleCase{std::nullopt, "zh-Hant", 2}, RuleCase{std::nullopt, "pt_BR", 3},
+                             RuleCase{std::nullopt, "kok", 3}, RuleCase{std::nullopt, "frr", 3},
+                             RuleCase{std::nullopt, "arn", 3}, RuleCase{std::nullopt, "ko_KR", 9},
+                             RuleCase{std::nullopt, "e", 3}, RuleCase{std::nullopt, "", 3}),
                          [](const ::testing::TestParamInfo<RuleCase>& info) {
                              const RuleCase& c = info.param;
                              std::string stored = !c.stored       ? "none"

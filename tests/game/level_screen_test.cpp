@@ -219,8 +219,8 @@ TEST(LevelScreen, RatePopupPlacesOnItsPortraitCanvasButScalesByTheLandscapeScale
 // On every frame the popup is the 1024 x 768 one scaled: the cancel button keeps its size and its
 // place on the board relative to the window, and a tap on its centre cancels.
 TEST(LevelScreen, RatePopupButtonsSitOnTheBoardOnEveryFrame) {
-    for (eng::Size frame : {eng::Size{568, 320}, eng::Size{480, 320}, eng::Size{1136, 640}, eng::Size{960, 640},
-                            eng::Size{1024, 768}}) {
+    for (eng::Size frame : {eng::Size{568, 320}, eng::Size{480, 320}, eng::Size{1136, 640},
+                            eng::Size{960, 640}, eng::Size{1024, 768}}) {
         SCOPED_TRACE(std::to_string(static_cast<int>(frame.width)) + "x" +
                      std::to_string(static_cast<int>(frame.height)));
         GameHarness::Options o = LevelFixture::options({{"level_open", 4}});

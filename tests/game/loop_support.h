@@ -26,7 +26,8 @@ inline eng::Vec2 centreOf(const eng::Node* node) {
 // A node's bounding box in window coordinates.
 inline eng::Rect worldBox(const eng::Node* node) {
     const eng::Node* parent = node->getParent();
-    return parent ? parent->nodeToWorldTransform().applyToRect(node->getBoundingBox()) : node->getBoundingBox();
+    return parent ? parent->nodeToWorldTransform().applyToRect(node->getBoundingBox())
+                  : node->getBoundingBox();
 }
 
 // Taps a node at its centre.
