@@ -164,8 +164,7 @@ bool Level_2_Care_view::onTouchBegan(eng::Touch* touch, eng::Event*) {
     const eng::Vec2 p = touch->getLocation();
     auto on = [p](const eng::Node* n) { return n->getBoundingBox().containsPoint(p); };
     auto tap = [] { eng::Director::get()->audio().playEffect("Tap.mp3"); };
-    // A finished tool is on its way out (or gone) and cannot be picked again, not even while it
-    // still shows on its way off the screen.
+    // A finished tool cannot be picked again, also while it still shows on its way off the screen.
     const bool tissueDone = snot->getTag() == kWiped;
     const bool creamDone = pimples_creamed >= pimple_total;
 

@@ -39,7 +39,8 @@ public:
     int pimples_creamed = 0;
     // The dirty nappy has been dropped into the bin; the clean one may go on from now.
     bool nappy_binned = false;
-    // The baby has been powdered; the powder, like the tissue and the cream once done, stays put.
+    // The baby has been powdered; like the tissue box and the cream once their task is done, the
+    // powder can no longer be picked.
     bool powder_done = false;
 
     // The baby figure's parts.

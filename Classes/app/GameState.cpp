@@ -41,7 +41,7 @@ void writeKey(const char* key, int value) {
 
 void seedFirstLaunch() {
     auto& store = eng::Director::get()->settings();
-    // The marker goes in last, so nothing ever reads "temp" = 1 without the other two.
+    // One flush, the marker set last: no file ever holds the marker without the other two.
     store.setInt(keys::level_open, 1);
     store.setInt(keys::chack_lock_level, 2);
     store.setInt(keys::temp, 1);
