@@ -50,7 +50,11 @@ bool GameApp::onLaunch() {
         eng::log("ferrow and");
     }
 
-    if (readKey(keys::temp) != 1) seedFirstLaunch();
+    if (readKey(keys::temp) != 1) {
+        seedFirstLaunch();
+    } else {
+        finishCutShortSeeding();
+    }
 
     director->audio().setMusicVolume(0.3f);
     director->audio().setEffectsVolume(1.0f);

@@ -48,4 +48,11 @@ void seedFirstLaunch() {
     store.flush();
 }
 
+void finishCutShortSeeding() {
+    auto& store = eng::Director::get()->settings();
+    if (store.has(keys::chack_lock_level)) return;
+    store.setInt(keys::chack_lock_level, 2);
+    store.flush();
+}
+
 int levelOpen() { return std::max(1, readKey(keys::level_open)); }

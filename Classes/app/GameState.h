@@ -48,6 +48,10 @@ void writeKey(const char* key, int value);
 // The flush replaces the file whole, so a kill leaves either no marker (and the next launch seeds
 // again) or all three; a failed flush leaves the file as it was and this run plays from memory.
 void seedFirstLaunch();
+// Older builds wrote the marker first and flushed after each key, so a first launch of theirs cut
+// short left "temp" 1 without "chack_lock_level", and level 4 behind the rate lock for good. The
+// rate key they missed is written now; a stored value, whatever it is, is kept.
+void finishCutShortSeeding();
 // The highest open level as the game plays it: at least 1, so a store cut short, hand-edited or
 // written by an older build with "level_open" missing or below 1 still opens level 1.
 int levelOpen();

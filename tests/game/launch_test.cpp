@@ -136,8 +136,7 @@ void writeStore(const std::string& folder, const std::map<std::string, int>& key
 }
 
 // Every store a first launch can leave when it is killed, and stores that older builds left when
-// theirs was: each launches into a game whose level 1 opens. Only a store without the rate key
-// keeps level 4 behind the rate popup, as such a store always has.
+// theirs was: each launches into a game whose level 1 opens and whose level 4 is not locked.
 TEST(Launch, StoresLeftByAFirstLaunchCutShortStillPlay) {
     struct Case {
         const char* what;
@@ -146,8 +145,8 @@ TEST(Launch, StoresLeftByAFirstLaunchCutShortStillPlay) {
     } cases[] = {
         {"killed before seeding", {}, true},
         {"seeded", {{"temp", 1}, {"level_open", 1}, {"chack_lock_level", 2}}, true},
-        {"older build, killed after its first flush", {{"temp", 1}}, false},
-        {"older build, disk full at the third write", {{"temp", 1}, {"level_open", 1}}, false},
+        {"older build, killed after its first flush", {{"temp", 1}}, true},
+        {"older build, disk full at the third write", {{"temp", 1}, {"level_open", 1}}, true},
         {"hand-edited below 1", {{"temp", 1}, {"level_open", -4}, {"chack_lock_level", 2}}, true},
     };
     for (const Case& c : cases) {

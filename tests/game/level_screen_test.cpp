@@ -25,6 +25,9 @@ struct LevelFixture {
         GameHarness::Options o;
         o.keys = std::move(keys);
         o.keys["temp"] = 1;
+        // Without a stored 2 the rate lock is on. (A missing key would be completed at launch,
+        // as an older build's first launch cut short leaves it.)
+        o.keys.emplace("chack_lock_level", 0);
         return o;
     }
     std::vector<Rate_Us_Popup_screen*> popups() const {
@@ -262,7 +265,7 @@ TEST(LevelScreen, CancelHidesThePopupAndKeepsTheLock) {
     tapNode(f.game, popup->cancel_button);
     for (eng::Node* e : f.popupElements(popup)) EXPECT_EQ(e->getPosition(), eng::Vec2(2000, 2000));
     EXPECT_NE(get_rateus_item, 2);
-    EXPECT_FALSE(f.game.hasKey("chack_lock_level"));
+    EXPECT_EQ(f.game.key("chack_lock_level"), 0) << "nothing stored";
     EXPECT_TRUE(f.game.host().methods().size() == 1u) << "only the advert at set-up";
     tapNode(f.game, f.screen->level[4]);
     EXPECT_EQ(f.popups().size(), 2u);
