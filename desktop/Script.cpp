@@ -1,9 +1,14 @@
 #include "desktop/Script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace desktop {
@@ -62,31 +67,40 @@ std::string parseArgs(const std::vector<std::string>& w, ScriptCommand& c) {
         return name + " takes " + std::to_string(want) + " argument" + (want == 1 ? "" : "s") + ", not " +
                std::to_string(n);
     };
+    auto quoted = [&](size_t i) { return "\"" + quoteStart(w[i]) + "\""; };
     auto number = [&](size_t i, double& out) -> std::string {
         if (parseDecimal(w[i], out)) return {};
-        return "\"" + w[i] + "\" is not a finite decimal number";
+        return quoted(i) + " is not a finite decimal number";
     };
+    // A wait of years would keep a headless run going for as long.
     auto seconds = [&](size_t i) -> std::string {
         if (auto e = number(i, c.seconds); !e.empty()) return e;
         if (c.seconds < 0) return "a duration cannot be negative";
+        if (c.seconds > kMaxSeconds) return quoted(i) + " seconds is longer than a day";
+        return {};
+    };
+    // Points become floats on the way to the engine; far beyond the window they only break drawing.
+    auto coordinate = [&](size_t i, double& out) -> std::string {
+        if (auto e = number(i, out); !e.empty()) return e;
+        if (std::fabs(out) > kMaxCoordinate) return quoted(i) + " is too far from the window (at most 100000000)";
         return {};
     };
     auto point = [&](size_t i) -> std::string {
         double x = 0, y = 0;
-        if (auto e = number(i, x); !e.empty()) return e;
-        if (auto e = number(i + 1, y); !e.empty()) return e;
+        if (auto e = coordinate(i, x); !e.empty()) return e;
+        if (auto e = coordinate(i + 1, y); !e.empty()) return e;
         c.xs.push_back(x);
         c.ys.push_back(y);
         return {};
     };
     auto intValue = [&](size_t i) -> std::string {
         long long v = 0;
-        if (!parseInteger(w[i], INT_MIN, INT_MAX, v)) return "\"" + w[i] + "\" is not a 32-bit integer";
+        if (!parseInteger(w[i], INT_MIN, INT_MAX, v)) return quoted(i) + " is not a 32-bit integer";
         c.value = static_cast<int>(v);
         return {};
     };
     auto key = [&](size_t i) -> std::string {
-        if (!allOf(w[i], keyChar)) return "\"" + w[i] + "\" is not a settings key ([A-Za-z0-9_.-]+)";
+        if (!allOf(w[i], keyChar)) return quoted(i) + " is not a settings key ([A-Za-z0-9_.-]+)";
         c.word = w[i];
         return {};
     };
@@ -110,7 +124,7 @@ std::string parseArgs(const std::vector<std::string>& w, ScriptCommand& c) {
         if (n >= 5) {
             long long moves = 0;
             if (!parseInteger(w[5], 1, 100000, moves))
-                return "\"" + w[5] + "\" is not a move count (1 to 100000)";
+                return quoted(5) + " is not a move count (1 to 100000)";
             c.moves = static_cast<int>(moves);
         }
         if (n == 6) return seconds(6);
@@ -138,7 +152,7 @@ std::string parseArgs(const std::vector<std::string>& w, ScriptCommand& c) {
         c.op = Op::Shot;
         if (auto e = count(1); !e.empty()) return e;
         if (!allOf(w[1], shotChar) || w[1].size() > 100)
-            return "\"" + w[1] + "\" is not a shot name ([A-Za-z0-9_-]+, at most 100 characters)";
+            return quoted(1) + " is not a shot name ([A-Za-z0-9_-]+, at most 100 characters)";
         c.word = w[1];
         return {};
     }
@@ -155,14 +169,79 @@ std::string parseArgs(const std::vector<std::string>& w, ScriptCommand& c) {
     if (name == "expect-scene") {
         c.op = Op::ExpectScene;
         if (auto e = count(1); !e.empty()) return e;
-        if (!allOf(w[1], classChar)) return "\"" + w[1] + "\" is not a class name";
+        if (!allOf(w[1], classChar)) return quoted(1) + " is not a class name";
         c.word = w[1];
         return {};
     }
-    return "unknown command \"" + name + "\"";
+    return "unknown command " + quoted(0);
+}
+
+// Reads one line of at most kMaxLineBytes into `line`, without its end of line. False at the end of
+// the input; `tooLong` when the line goes on beyond the limit (only its start is kept then).
+template <class NextChar>
+bool readBoundedLine(NextChar next, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    bool any = false;
+    for (int c; (c = next()) != EOF;) {
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() == kMaxLineBytes) {
+            // One byte more is allowed for the '\r' of a CRLF line; anything else is too much.
+            if (c == '\r') {
+                int after = next();
+                if (after == '\n' || after == EOF) {
+                    line += '\r';
+                    return true;
+                }
+            }
+            tooLong = true;
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+    return any;
+}
+
+template <class NextChar>
+bool parseLines(NextChar next, std::vector<ScriptCommand>& out, ScriptError& error) {
+    out.clear();
+    std::string raw;
+    bool tooLong = false;
+    long long lineNo = 0;
+    while (readBoundedLine(next, raw, tooLong)) {
+        ++lineNo;
+        if (tooLong) {
+            // Nothing after the limit is read: a line of gigabytes costs no more than one of 64 KiB.
+            error = {lineNo, quoteStart(raw), "the line is longer than 65536 bytes"};
+            return false;
+        }
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::string line = raw.substr(0, raw.find('#'));
+        auto words = splitWords(line);
+        if (words.empty()) continue;
+        ScriptCommand c;
+        c.line = lineNo;
+        c.text = quoteStart(raw);
+        std::string reason = parseArgs(words, c);
+        if (!reason.empty()) {
+            error = {lineNo, quoteStart(raw), reason};
+            return false;
+        }
+        out.push_back(std::move(c));
+    }
+    return true;
 }
 
 }  // namespace
+
+std::string quoteStart(const std::string& text) {
+    if (text.size() <= kQuoteBytes) return text;
+    size_t cut = kQuoteBytes;
+    // Never split a UTF-8 character: step back over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
 
 std::string ScriptError::message() const {
     return "line " + std::to_string(line) + ": " + text + ": " + reason;
@@ -259,25 +338,50 @@ Timeline timelineOf(const ScriptCommand& c) {
 }
 
 bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, ScriptError& error) {
-    out.clear();
-    std::istringstream in(source);
-    std::string raw;
-    int lineNo = 0;
-    while (std::getline(in, raw)) {
-        ++lineNo;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        std::string line = raw.substr(0, raw.find('#'));
-        auto words = splitWords(line);
-        if (words.empty()) continue;
-        ScriptCommand c;
-        c.line = lineNo;
-        c.text = raw;
-        std::string reason = parseArgs(words, c);
-        if (!reason.empty()) {
-            error = {lineNo, raw, reason};
-            return false;
+    size_t pos = 0;
+    return parseLines(
+        [&]() -> int { return pos < source.size() ? static_cast<unsigned char>(source[pos++]) : EOF; }, out,
+        error);
+}
+
+bool readScript(const std::string& path, std::vector<ScriptCommand>& out, std::string& error) {
+    auto failure = [&](const std::string& why) {
+        error = "cannot read the script " + path + ": " + why;
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure(std::strerror(errno));
+    // A folder opens for reading and would read as an empty script.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return failure("it is a folder");
+    }
+    // Read in chunks, so memory stays small whatever the file holds.
+    std::vector<char> buf(64 * 1024);
+    size_t pos = 0, end = 0;
+    int readError = 0;
+    auto next = [&]() -> int {
+        if (pos == end) {
+            ssize_t n;
+            do n = ::read(fd, buf.data(), buf.size());
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) {
+                if (n < 0) readError = errno;
+                return EOF;
+            }
+            pos = 0;
+            end = static_cast<size_t>(n);
         }
-        out.push_back(std::move(c));
+        return static_cast<unsigned char>(buf[pos++]);
+    };
+    ScriptError err;
+    const bool ok = parseLines(next, out, err);
+    ::close(fd);
+    if (readError) return failure(std::strerror(readError));
+    if (!ok) {
+        error = path + " " + err.message();
+        return false;
     }
     return true;
 }

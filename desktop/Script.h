@@ -1,10 +1,21 @@
 // Replay scripts: one command a line, checked as a whole before anything runs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace desktop {
+
+// What a script may hold. A line is at most kMaxLineBytes long (its end of line not counted); a
+// duration is at most a day; a coordinate lies within kMaxCoordinate of the origin: far enough for
+// the main screen's story button, which stands at x = 9660000 times the layout's scale, and far
+// inside float range, where drawing and hit tests still work.
+inline constexpr size_t kMaxLineBytes = 64 * 1024;
+inline constexpr double kMaxSeconds = 24 * 60 * 60;
+inline constexpr double kMaxCoordinate = 1e8;
+// Messages quote at most this many bytes of a line or a word.
+inline constexpr size_t kQuoteBytes = 80;
 
 // One script command. Coordinates are window coordinates (design points, origin bottom left).
 struct ScriptCommand {
@@ -36,14 +47,15 @@ struct ScriptCommand {
     std::string word;
     // Value for set-key, expect-key and expect-host-calls.
     int value = 0;
-    // Where it came from, for messages.
-    int line = 0;
+    // Where it came from, for messages: the line number and the line's first kQuoteBytes bytes.
+    long long line = 0;
     std::string text;
 };
 
 // Why a script was refused: the first malformed line.
 struct ScriptError {
-    int line = 0;
+    long long line = 0;
+    // The line's first kQuoteBytes bytes, with "..." when it is longer.
     std::string text;
     std::string reason;
     // "line N: TEXT: REASON".
@@ -52,6 +64,12 @@ struct ScriptError {
 
 // Parses a whole script. False with the first malformed line in `error`; `out` is then unspecified.
 bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, ScriptError& error);
+// Reads and parses the script file at `path`. False with one line in `error` ("cannot read the
+// script PATH: ..." or "PATH line N: TEXT: REASON").
+bool readScript(const std::string& path, std::vector<ScriptCommand>& out, std::string& error);
+
+// The first kQuoteBytes bytes of `text`, cut at a character boundary, with "..." when it is longer.
+std::string quoteStart(const std::string& text);
 
 // One step of a command as it plays: what happens, when, and at which point.
 struct ScriptEvent {

@@ -40,15 +40,6 @@ std::string accountHome() {
     return {};
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
-}
-
 // Calls the app's lifecycle handlers once per change, whoever reports it (the window, a script).
 class Lifecycle {
 public:
@@ -86,14 +77,9 @@ std::string timestampName() {
 int run(const desktop::Options& opt) {
     std::vector<desktop::ScriptCommand> commands;
     if (!opt.script.empty()) {
-        std::string text;
-        if (!readFile(opt.script, text)) {
-            std::fprintf(stderr, "vexlomir: cannot read the script %s\n", opt.script.c_str());
-            return kExitUsage;
-        }
-        desktop::ScriptError err;
-        if (!desktop::parseScript(text, commands, err)) {
-            std::fprintf(stderr, "vexlomir: %s %s\n", opt.script.c_str(), err.message().c_str());
+        std::string error;
+        if (!desktop::readScript(opt.script, commands, error)) {
+            std::fprintf(stderr, "vexlomir: %s\n", error.c_str());
             return kExitUsage;
         }
     }

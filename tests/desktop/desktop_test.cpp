@@ -1,6 +1,8 @@
 // The desktop program's script parser, script timing, flags and environment defaults.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -133,6 +135,103 @@ TEST(ScriptParser, WholeScriptIsCheckedAndTheBadLineNamed) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].line, 4);
     EXPECT_EQ(out[1].text, "tap 10 20 # here");
+}
+
+TEST(ScriptParser, LimitsOnTimeAndPlace) {
+    struct Row {
+        std::string line;
+        bool ok;
+    };
+    const std::string farAway = "1" + std::string(39, '0');  // finite as a double, infinite as a float
+    const Row rows[] = {
+        {"wait 86400", true},
+        {"wait 86400.001", false},
+        {"wait 99999999999", false},
+        {"drag 0 0 1 1 5 86401", false},
+        {"path 90000 0 0 1 1", false},
+        {"tap 100000000 -100000000", true},
+        {"tap 9660000 700", true},  // the main screen's story button
+        {"tap 100000000.5 0", false},
+        {"down 0 -100000001", false},
+        {"move " + farAway + " 0", false},
+        {"drag 0 0 0 " + farAway, false},
+        {"path 1 0 0 5 5 200000000 0", false},
+    };
+    for (const Row& r : rows) {
+        std::vector<ScriptCommand> out;
+        desktop::ScriptError err;
+        EXPECT_EQ(desktop::parseScript(r.line, out, err), r.ok) << r.line << ": " << err.message();
+    }
+}
+
+TEST(ScriptParser, LongLinesAreRefusedAndQuotedShort) {
+    // A line of exactly 64 KiB is fine, CRLF or not; one byte more is not, whatever it holds.
+    const std::string limit = "wait 1 #" + std::string(desktop::kMaxLineBytes - 8, 'c');
+    std::vector<ScriptCommand> out;
+    desktop::ScriptError err;
+    EXPECT_TRUE(desktop::parseScript(limit + "\r\n" + limit + "\n" + limit, out, err)) << err.message();
+    EXPECT_EQ(out.size(), 3u);
+    EXPECT_LE(out[0].text.size(), desktop::kQuoteBytes + 3);
+
+    struct Row {
+        std::string script;
+        long long line;
+    };
+    const Row rows[] = {
+        {"wait 1\n" + limit + "c\nwait 2\n", 2},
+        {"\n\n" + limit + "x", 3},
+        {"tap " + std::string(3 << 20, '1') + " 1", 1},  // one word of megabytes
+        {"wait 1 # " + std::string(5 << 20, 'x'), 1},
+    };
+    for (const Row& r : rows) {
+        ASSERT_FALSE(desktop::parseScript(r.script, out, err));
+        EXPECT_EQ(err.line, r.line);
+        EXPECT_LE(err.text.size(), desktop::kQuoteBytes + 3);
+        EXPECT_LE(err.message().size(), 300u) << err.message().substr(0, 300);
+        EXPECT_NE(err.message().find("line " + std::to_string(r.line) + ": "), std::string::npos);
+    }
+    // A long word in a short enough line is quoted short too, and UTF-8 is cut between characters.
+    ASSERT_FALSE(desktop::parseScript("shot " + std::string(200, 'a'), out, err));
+    EXPECT_LE(err.reason.size(), desktop::kQuoteBytes + 100) << err.reason;
+    EXPECT_EQ(desktop::quoteStart("\xc3\xa9" + std::string(100, 'a')).substr(0, 2), "\xc3\xa9");
+    EXPECT_EQ(desktop::quoteStart(std::string(79, 'a') + "\xc3\xa9" + "b"), std::string(79, 'a') + "...");
+    EXPECT_EQ(desktop::quoteStart(std::string(80, 'a')), std::string(80, 'a'));
+}
+
+TEST(ScriptFile, FoldersMissingFilesAndHugeLinesAreOneShortError) {
+    char tmpl[] = "/tmp/vx-script-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    write("good.script", "wait 1\ntap 2 3\n");
+    write("huge.script", "wait 1\ntap 1 1 " + std::string(20 << 20, '7') + "\n");
+    struct Row {
+        std::string path;
+        bool ok;
+        std::string says;
+    };
+    const Row rows[] = {
+        {dir + "/good.script", true, ""},
+        {dir, false, "cannot read the script " + dir + ": it is a folder"},
+        {dir + "/none.script", false, "cannot read the script " + dir + "/none.script: "},
+        {dir + "/huge.script", false, dir + "/huge.script line 2: tap 1 1 777"},
+    };
+    for (const Row& r : rows) {
+        std::vector<ScriptCommand> out;
+        std::string error;
+        EXPECT_EQ(desktop::readScript(r.path, out, error), r.ok) << r.path;
+        EXPECT_EQ(error.rfind(r.says, 0), 0u) << error.substr(0, 300);
+        EXPECT_LE(error.size(), 300u);
+        if (r.ok) {
+            EXPECT_EQ(out.size(), 2u);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptTimeline, InputIsSpreadOverFramesAndSeconds) {
