@@ -218,6 +218,8 @@ protected:
     }
     void TearDown() override {
         video.reset();
+        // No director drains the pool here; the nodes the tests made would outlive them.
+        eng::AutoreleasePool::drain();
         std::filesystem::remove_all(dir);
     }
     // A picture of w x h pixels from a function of the pixel.
