@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# The test command: installs what it needs, configures, builds and runs every test; then builds the
-# engine and the game again with the address and undefined-behaviour sanitizers and runs their tests.
-# `--quick` skips the sanitizer pass.
+# The test command: installs what it needs, then builds the Release configuration (as a packager
+# builds it, with warnings as errors) and runs every test; then builds everything again with the
+# address and undefined-behaviour sanitizers, SDL backend and desktop program included, and runs the
+# tests there too, replaying every fuzz corpus. `--quick` skips the sanitizer pass.
+# VX_JOBS caps the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
-jobs=$(nproc)
-cmake -S . -B build -G Ninja
+jobs=${VX_JOBS:-$(nproc)}
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [ "${1:-}" != "--quick" ]; then
-  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_BUILD_SDL=OFF -DVX_BUILD_BENCH=OFF \
+  # The benchmarks measure speed, which a sanitizer build cannot tell.
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_WERROR=ON -DVX_BUILD_BENCH=OFF \
     "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   cmake --build build-sanitize -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '_xvfb$'
+  # A real window loads the X and GL drivers, which leak where no stack can name them: leaks are
+  # checked everywhere but there.
+  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -R '_xvfb$'
 fi
