@@ -1,7 +1,12 @@
 #include "desktop/Options.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace desktop {
 
@@ -70,6 +75,30 @@ std::string dataFolderFromEnv(const EnvLookup& env, const std::string& home) {
     if (h.empty()) h = home;
     if (h.empty()) return {};
     return h + "/.local/share/vexlomir";
+}
+
+std::string assetFolderProblem(const std::vector<std::string>& folders) {
+    for (const std::string& f : folders) {
+        const std::string name = "the asset folder " + f;
+        struct stat st;
+        if (::stat(f.c_str(), &st) != 0)
+            return errno == ENOENT ? name + " does not exist" : name + " cannot be read: " + std::strerror(errno);
+        if (S_ISREG(st.st_mode) && f.size() > 4 && f.compare(f.size() - 4, 4, ".zip") == 0) {
+            if (::access(f.c_str(), R_OK) != 0) return name + " cannot be read: " + std::strerror(errno);
+            continue;
+        }
+        if (S_ISREG(st.st_mode)) return name + " is a file, not a folder or a .zip pack";
+        if (!S_ISDIR(st.st_mode)) return name + " is not a folder";
+        // Listing it and opening what is in it both need a permission of their own.
+        DIR* d = ::opendir(f.c_str());
+        if (!d || ::access(f.c_str(), X_OK) != 0) {
+            std::string why = std::strerror(errno);
+            if (d) ::closedir(d);
+            return name + " cannot be read: " + why;
+        }
+        ::closedir(d);
+    }
+    return {};
 }
 
 std::string usage() {

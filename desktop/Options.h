@@ -50,6 +50,10 @@ std::string languageFromEnv(const EnvLookup& env);
 // HOME/.local/share/vexlomir. `home` is used when HOME is unset or empty.
 std::string dataFolderFromEnv(const EnvLookup& env, const std::string& home);
 
+// Why the asset folders cannot be used, in one line naming the first bad one; empty when each is a
+// folder that can be read or a readable regular file ending in ".zip" (a pack).
+std::string assetFolderProblem(const std::vector<std::string>& folders);
+
 // The text --help prints.
 std::string usage();
 

@@ -240,6 +240,10 @@ int main(int argc, char** argv) {
         std::fputs(desktop::usage().c_str(), stdout);
         return 0;
     }
+    if (std::string problem = desktop::assetFolderProblem(opt.assetFolders); !problem.empty()) {
+        std::fprintf(stderr, "vexlomir: %s\n", problem.c_str());
+        return kExitUsage;
+    }
     if (opt.checkAssets) return desktop::checkAssets(opt.assetFolders, std::cout) ? 0 : 1;
     int status = run(opt);
     SDL_Quit();

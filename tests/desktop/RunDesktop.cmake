@@ -1,9 +1,27 @@
 # Runs the desktop program for a test and checks what it left behind.
 #   MODE=script: PROGRAM [WRAPPER...] --script SCRIPT into a fresh WORK folder, then CHECKER on the shots.
 #   MODE=check-assets: PROGRAM --check-assets on an empty folder must list what is missing and exit 1.
+#   MODE=refused: PROGRAM ARGS (where @WORK@ stands for the WORK folder) must exit 2 before anything
+#   runs, with one line on standard error that matches SAYS.
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data" "${WORK}/shots" "${WORK}/empty")
+
+if(MODE STREQUAL "refused")
+  string(REPLACE "@WORK@" "${WORK}" args "${ARGS}")
+  separate_arguments(args UNIX_COMMAND "${args}")
+  execute_process(COMMAND "${PROGRAM}" ${args} --data "${WORK}/data" --shots "${WORK}/shots"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message("${err}")
+  string(REGEX MATCHALL "\n" ends "${err}")
+  list(LENGTH ends lines)
+  file(GLOB left "${WORK}/data/*" "${WORK}/shots/*")
+  if(NOT rc EQUAL 2 OR NOT lines EQUAL 1 OR NOT err MATCHES "${SAYS}" OR NOT out STREQUAL "" OR left)
+    message(FATAL_ERROR "wanted exit 2 and one line matching \"${SAYS}\" before anything ran; got exit ${rc}, "
+                        "${lines} lines, output \"${out}\", files ${left}")
+  endif()
+  return()
+endif()
 
 if(MODE STREQUAL "check-assets")
   execute_process(COMMAND "${PROGRAM}" --check-assets --assets "${WORK}/empty"

@@ -1,5 +1,6 @@
 // The desktop program's script parser, script timing, flags and environment defaults.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -402,6 +403,44 @@ TEST(DesktopFlags, BadCommandLinesAreRefused) {
     std::string err;
     EXPECT_FALSE(desktop::parseOptions({}, Env{}.lookup(), {"/pack", ""}, o, err));
     EXPECT_TRUE(desktop::parseOptions({"--data", "/tmp/x"}, Env{}.lookup(), {"/pack", ""}, o, err)) << err;
+}
+
+TEST(DesktopFlags, AssetFoldersMustBeUsable) {
+    char tmpl[] = "/tmp/vx-assets-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    std::filesystem::create_directories(dir + "/pack");
+    std::fclose(std::fopen((dir + "/file.png").c_str(), "wb"));
+    std::fclose(std::fopen((dir + "/pack.zip").c_str(), "wb"));
+    struct Row {
+        std::vector<std::string> folders;
+        std::string says;  // empty: usable
+    };
+    const Row rows[] = {
+        {{dir + "/pack"}, ""},
+        {{dir + "/pack", dir + "/pack.zip"}, ""},  // a pack's contents are its reader's business
+        {{}, ""},
+        {{dir + "/pack", dir + "/none"}, "the asset folder " + dir + "/none does not exist"},
+        {{dir + "/file.png"}, "the asset folder " + dir + "/file.png is a file, not a folder or a .zip pack"},
+        {{dir + "/file.png/x"}, "the asset folder " + dir + "/file.png/x cannot be read: "},
+        {{"/dev/null"}, "the asset folder /dev/null is not a folder"},
+    };
+    for (const Row& r : rows) {
+        std::string problem = desktop::assetFolderProblem(r.folders);
+        if (r.says.empty()) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(problem.rfind(r.says, 0), 0u) << problem;
+        }
+    }
+    // Permissions do not hold back the superuser.
+    if (geteuid() != 0) {
+        std::filesystem::create_directories(dir + "/locked");
+        std::filesystem::permissions(dir + "/locked", std::filesystem::perms::none);
+        EXPECT_EQ(desktop::assetFolderProblem({dir + "/locked"}).rfind("the asset folder " + dir + "/locked cannot be read: ", 0), 0u);
+        std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_all);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -75,3 +75,22 @@ if(TARGET vx_asset_names)
                    -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
   set_tests_properties(desktop_check_assets_empty PROPERTIES LABELS desktop)
 endif()
+
+# Command lines and scripts that cannot be used stop the program at once with one line, exit 2.
+set(VX_REFUSED_RUNS
+  "assets_missing|--headless --script ${PROJECT_SOURCE_DIR}/desktop/demo.script --assets @WORK@/none|asset folder .*/none does not exist"
+  "assets_file|--check-assets --assets ${PROJECT_SOURCE_DIR}/desktop/demo.script|asset folder .*demo.script is a file"
+  "script_folder|--headless --script @WORK@/empty|script .*/empty: it is a folder"
+  "script_long_wait|--headless --script ${VX_DESKTOP_TESTS}/long_wait.script|line 3: wait 99999999999: .* longer than a day"
+)
+foreach(row ${VX_REFUSED_RUNS})
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 args)
+  list(GET row 2 says)
+  add_test(NAME desktop_refuses_${name}
+           COMMAND ${CMAKE_COMMAND} -DMODE=refused -DPROGRAM=$<TARGET_FILE:vexlomir> "-DARGS=${args}"
+                   "-DSAYS=${says}" -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desktop_refuses_${name}
+                   -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
+  set_tests_properties(desktop_refuses_${name} PROPERTIES LABELS desktop TIMEOUT 60)
+endforeach()
