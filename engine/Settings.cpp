@@ -9,6 +9,7 @@
 
 #include "engine/Log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include <string_view>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -31,7 +34,9 @@ constexpr std::string_view kHeader = "settings 1";
 constexpr std::string_view kChecksumPrefix = "crc32 ";
 constexpr const char* kCurrentName = "settings.txt";
 constexpr const char* kPreviousName = "settings.prev";
-constexpr const char* kTempName = "settings.tmp";
+// Temporary files are "settings.tmp-PID-N": no two writes share one, whoever makes them.
+constexpr std::string_view kTempPrefix = "settings.tmp";
+constexpr const char* kLockName = "settings.lock";
 constexpr const char* kDamagedPrefix = "settings.damaged-";
 // A settings file is a few hundred bytes; anything far larger is not ours.
 constexpr size_t kMaxFileSize = 1 << 20;
@@ -92,6 +97,12 @@ std::string serialize(const std::map<std::string, int>& values) {
 bool parse(std::string_view text, std::map<std::string, int>& out, std::string& why) {
     if (text.empty()) {
         why = "empty file";
+        return false;
+    }
+    // Bytes of something else are not a damaged settings file; only a cut header is.
+    if (!text.starts_with("settings ")) {
+        const std::string header = std::string(kHeader) + '\n';
+        why = header.starts_with(text) ? "truncated (cut inside the header)" : "not a settings file (no header line)";
         return false;
     }
     if (text.back() != '\n') {
@@ -198,20 +209,26 @@ ReadResult readSmallFile(const std::string& path, std::string& out, std::string&
 }
 
 // Loads one file into `out`: Missing, Ok, or Failed with `why` (unreadable or damaged).
-ReadResult loadFile(const std::string& path, std::map<std::string, int>& out, std::string& why) {
-    std::string text;
-    const ReadResult r = readSmallFile(path, text, why);
+// The file's bytes go to `text` when it is given.
+ReadResult loadFile(const std::string& path, std::map<std::string, int>& out, std::string& why,
+                    std::string* text = nullptr) {
+    std::string bytes;
+    const ReadResult r = readSmallFile(path, bytes, why);
     if (r != ReadResult::Ok) return r;
-    return parse(text, out, why) ? ReadResult::Ok : ReadResult::Failed;
+    const bool ok = parse(bytes, out, why);
+    if (text) *text = std::move(bytes);
+    return ok ? ReadResult::Ok : ReadResult::Failed;
 }
 
-// Moves a damaged file to the first free settings.damaged-N. Returns the new path, or empty with `error`.
-std::string keepAside(const std::string& folder, const std::string& path, std::string& error) {
+// Moves a damaged file to the first free settings.damaged-N, or with `keepOriginal` links it there
+// and leaves it in place, for a rename to replace. Returns the new path, or empty with `error`.
+std::string keepAside(const std::string& folder, const std::string& path, std::string& error,
+                      bool keepOriginal = false) {
     for (unsigned n = 1;; ++n) {
         const std::string target = pathIn(folder, (kDamagedPrefix + std::to_string(n)).c_str());
         // link() fails on an existing target, so an earlier damaged file can never be replaced.
         if (::link(path.c_str(), target.c_str()) == 0) {
-            ::unlink(path.c_str());
+            if (!keepOriginal) ::unlink(path.c_str());
             return target;
         }
         if (errno == EEXIST) continue;
@@ -234,23 +251,79 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Writes `bytes` to `path` and makes them durable before returning true.
-bool writeDurably(const std::string& path, std::string_view bytes, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + path + ": " + errnoText(errno);
-        return false;
+// A temporary file name in `folder` that no other write uses: this process's id and a count.
+std::string tempName(const std::string& folder) {
+    static std::atomic<unsigned> counter{0};
+    return pathIn(folder,
+                  (std::string(kTempPrefix) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))
+                      .c_str());
+}
+
+// Creates a new temporary file in `folder` for this write alone. Returns its descriptor and path, or
+// -1 with `error`.
+int createTemp(const std::string& folder, std::string& path, std::string& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = tempName(folder);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
     }
+    error = "cannot create " + path + ": " + errnoText(errno);
+    return -1;
+}
+
+// Writes `bytes` to a new temporary file in `folder` and makes them durable; returns its path, or
+// empty with `error` (and nothing left behind).
+std::string writeTemp(const std::string& folder, std::string_view bytes, std::string& error) {
+    std::string path;
+    const int fd = createTemp(folder, path, error);
+    if (fd < 0) return {};
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         error = "cannot write " + path + ": " + errnoText(errno);
         ::close(fd);
-        return false;
+        ::unlink(path.c_str());
+        return {};
     }
     if (::close(fd) != 0) {
         error = "cannot write " + path + ": " + errnoText(errno);
+        ::unlink(path.c_str());
+        return {};
+    }
+    return path;
+}
+
+// Puts a copy of the file `from` (whose bytes are `bytes`) at `to`, replacing what is there, while
+// `from` stays where it is: a hard link where the filesystem has them, else a written copy.
+bool copyOver(const std::string& folder, const std::string& from, std::string_view bytes, const std::string& to,
+              std::string& error) {
+    std::string temp;
+    for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+        std::string name = tempName(folder);
+        if (::link(from.c_str(), name.c_str()) == 0) temp = name;
+        else if (errno != EEXIST) break;
+    }
+    if (temp.empty()) {
+        temp = writeTemp(folder, bytes, error);
+        if (temp.empty()) return false;
+    }
+    if (::rename(temp.c_str(), to.c_str()) != 0) {
+        error = errnoText(errno);
+        ::unlink(temp.c_str());
         return false;
     }
     return true;
+}
+
+// Leftovers of writes that were killed: only the store holding the lock may clear them.
+void removeStaleTemps(const std::string& folder) {
+    DIR* d = ::opendir(dirOf(folder).c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name == kTempPrefix || name.starts_with(std::string(kTempPrefix) + "-"))
+            ::unlink(pathIn(folder, e->d_name).c_str());  // fails harmlessly on a folder
+    }
+    ::closedir(d);
 }
 
 // Makes the renames in `folder` durable. Filesystems that cannot sync a directory count as done.
@@ -277,6 +350,27 @@ bool makeFolder(const std::string& folder, std::string& error) {
 
 SettingsStore::SettingsStore(std::string folder) : m_folder(std::move(folder)) { load(); }
 
+SettingsStore::~SettingsStore() {
+    if (m_lockFd >= 0) ::close(m_lockFd);  // closing lets the lock go
+}
+
+void SettingsStore::lock() {
+    const std::string path = pathIn(m_folder, kLockName);
+    m_lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Without a lock file (a read-only folder) or locks (some network filesystems) there is nothing
+    // to share: saving fails or works on its own.
+    if (m_lockFd < 0) return;
+    int r;
+    do r = ::flock(m_lockFd, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r == 0 || errno != EWOULDBLOCK) return;
+    ::close(m_lockFd);
+    m_lockFd = -1;
+    m_lockedOut = true;
+    log("settings: %s is in use by another instance of the game; this one plays without saving",
+        dirOf(m_folder).c_str());
+}
+
 std::string SettingsStore::filePath() const { return pathIn(m_folder, kCurrentName); }
 
 int SettingsStore::getInt(const std::string& key, int fallback) const {
@@ -302,15 +396,20 @@ void SettingsStore::load() {
             error.c_str());
         return;
     }
+    lock();
+    if (!m_lockedOut) removeStaleTemps(m_folder);
     const std::string current = filePath();
     const std::string previous = pathIn(m_folder, kPreviousName);
     std::string whyCurrent, whyPrevious;
     const ReadResult cur = loadFile(current, m_values, whyCurrent);
     if (cur == ReadResult::Ok) return;
-    // settings.txt is missing after a flush interrupted between its two renames; that is not damage.
+    // settings.txt is missing after a flush of an older version interrupted between its two renames;
+    // that is not damage.
     const ReadResult prev = loadFile(previous, m_values, whyPrevious);
-    // Damaged files are kept for inspection rather than left for a later flush to replace.
-    auto keep = [&](const std::string& path) {
+    // Damaged files are kept for inspection rather than left for a later flush to replace; the
+    // folder is left alone when another store holds it.
+    auto keep = [&](const std::string& path) -> std::string {
+        if (m_lockedOut) return "left in place";
         std::string moveError;
         const std::string aside = keepAside(m_folder, path, moveError);
         return aside.empty() ? "could not keep it aside (" + moveError + ")" : "kept as " + aside;
@@ -329,35 +428,43 @@ void SettingsStore::load() {
 }
 
 bool SettingsStore::flush() {
+    // Said so once at load; the other instance's saves stand.
+    if (m_lockedOut) return false;
     const std::string current = filePath();
     const std::string previous = pathIn(m_folder, kPreviousName);
-    const std::string temp = pathIn(m_folder, kTempName);
     std::string error;
     if (!makeFolder(m_folder, error)) {
         log("settings: cannot save %s: cannot create the folder (%s)", current.c_str(), error.c_str());
         return false;
     }
-    if (!writeDurably(temp, serialize(m_values), error)) {
-        ::unlink(temp.c_str());
+    const std::string text = serialize(m_values);
+    // A file the next load would refuse is not written at all.
+    if (text.size() > kMaxFileSize) {
+        log("settings: cannot save %s: %zu bytes is more than the %zu a settings file may hold", current.c_str(),
+            text.size(), kMaxFileSize);
+        return false;
+    }
+    const std::string temp = writeTemp(m_folder, text, error);
+    if (temp.empty()) {
         log("settings: cannot save %s: %s", current.c_str(), error.c_str());
         return false;
     }
 
     // The current file becomes the previous version only when it is good, so settings.prev always
-    // loads and a file damaged since load() is kept aside instead of being replaced.
+    // loads and a file damaged since load() is kept aside instead of being replaced. Both keep the
+    // current file in place: the rename below replaces it, so the folder always has one.
     std::map<std::string, int> scratch;
-    std::string why;
-    const ReadResult r = loadFile(current, scratch, why);
+    std::string why, currentText;
+    const ReadResult r = loadFile(current, scratch, why, &currentText);
     if (r == ReadResult::Ok) {
-        if (::rename(current.c_str(), previous.c_str()) != 0) {
-            error = errnoText(errno);
+        if (!copyOver(m_folder, current, currentText, previous, error)) {
             ::unlink(temp.c_str());
             log("settings: cannot save %s: cannot keep it as %s (%s)", current.c_str(), previous.c_str(),
                 error.c_str());
             return false;
         }
     } else if (r == ReadResult::Failed) {
-        const std::string aside = keepAside(m_folder, current, error);
+        const std::string aside = keepAside(m_folder, current, error, /*keepOriginal=*/true);
         if (aside.empty()) {
             ::unlink(temp.c_str());
             log("settings: cannot save %s: it is damaged (%s) and could not be kept aside (%s)",
@@ -366,9 +473,9 @@ bool SettingsStore::flush() {
         }
         log("settings: %s was damaged: %s; kept as %s", current.c_str(), why.c_str(), aside.c_str());
     }
-    // From here until the rename, settings.txt is missing and load() reads settings.prev.
     if (::rename(temp.c_str(), current.c_str()) != 0) {
         error = errnoText(errno);
+        ::unlink(temp.c_str());
         log("settings: cannot save %s: rename of %s failed (%s)", current.c_str(), temp.c_str(),
             error.c_str());
         return false;

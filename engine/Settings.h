@@ -9,14 +9,21 @@ namespace eng {
 // Integer key-value store. get() reads 0 for a missing key; set() changes memory only; flush() writes.
 //
 // On disk: FOLDER/settings.txt, and FOLDER/settings.prev, the previous good version. A flush writes a
-// temporary file, fsyncs it, keeps the current file as the previous version, renames the temporary
-// file over the current one and fsyncs the folder, so a crash at any moment leaves a complete old or
-// new file. At load, a damaged current file is logged, kept aside as settings.damaged-N and the
-// previous version is used; unknown keys survive a rewrite.
+// temporary file of its own, fsyncs it, links the current file as the previous version, renames the
+// temporary file over the current one and fsyncs the folder, so a crash at any moment leaves a
+// complete old or new current file. At load, a damaged current file is logged, kept aside as
+// settings.damaged-N and the previous version is used; unknown keys survive a rewrite.
+//
+// One store writes a folder at a time: it holds an advisory lock on FOLDER/settings.lock while it
+// lives. A store that finds the folder locked (a second instance of the game) loads what is there,
+// says so in one log line and never writes.
 class SettingsStore {
 public:
     // Opens (and loads) the store kept in `folder`; the folder is created when missing.
     explicit SettingsStore(std::string folder);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
     // The value of `key`, or `fallback` when the key is absent.
     int getInt(const std::string& key, int fallback = 0) const;
@@ -24,8 +31,11 @@ public:
     void setInt(const std::string& key, int value);
     // True when the key is present.
     bool has(const std::string& key) const;
-    // Writes every key to disk atomically. False (and one log line) when the write failed.
+    // Writes every key to disk atomically. False (and one log line) when the write failed or the file
+    // would be larger than a load accepts; false without a line when another store holds the folder.
     bool flush();
+    // True when another store holds the folder, so this one keeps its values in memory only.
+    bool lockedOut() const { return m_lockedOut; }
     // All keys and values, in key order.
     const std::map<std::string, int>& values() const { return m_values; }
     // The folder and the current file's path.
@@ -34,9 +44,12 @@ public:
 
 private:
     void load();
+    void lock();
 
     std::string m_folder;
     std::map<std::string, int> m_values;
+    int m_lockFd = -1;
+    bool m_lockedOut = false;
 };
 
 }  // namespace eng

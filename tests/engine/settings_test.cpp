@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -165,7 +167,16 @@ TEST_F(SettingsTest, DamagedCurrentFileFallsBackToPrevious) {
          [](const std::string& g) { return g.substr(0, g.rfind('\n', g.size() - 2) + 1); }, "checksum"},
         {"value changed",
          [](const std::string& g) { return std::string(g).replace(g.find("a=2"), 3, "a=3"); }, "checksum"},
-        {"other file", [](const std::string&) { return std::string("\x89PNG\r\n\x1a\n"); }, "checksum"},
+        {"other file", [](const std::string&) { return std::string("\x89PNG\r\n\x1a\n"); }, "not a settings file"},
+        {"random bytes",
+         [](const std::string&) {
+             std::mt19937 rng(7);
+             std::string bytes(3000, '\0');
+             for (char& c : bytes) c = static_cast<char>(rng());
+             return bytes;
+         },
+         "not a settings file"},
+        {"cut inside the header", [](const std::string&) { return std::string("setti"); }, "truncated"},
         // Files with a correct checksum but content the store never writes.
         {"no header", [](const std::string&) { return withChecksum("a=2\n"); }, "header"},
         {"newer format", [](const std::string&) { return withChecksum("settings 2\na=2\n"); }, "version"},
@@ -213,10 +224,10 @@ TEST_F(SettingsTest, DamagedCurrentFileFallsBackToPrevious) {
 
         // The next save writes a new current file and leaves the damaged one where it is.
         ASSERT_TRUE(s.flush());
+        EXPECT_EQ(m_log.lines.size(), 1u);
         EXPECT_EQ(eng::SettingsStore(folder).getInt("a"), 1);
         EXPECT_EQ(fs::file_size(file("settings.damaged-1")), damaged.size());
         EXPECT_FALSE(fs::exists(file("settings.damaged-2")));
-        EXPECT_EQ(m_log.lines.size(), 1u);
     }
 }
 
@@ -256,18 +267,20 @@ TEST_F(SettingsTest, DamagedFilesAreNeverOverwritten) {
 
 TEST_F(SettingsTest, InvalidKeysAreIgnored) {
     const std::vector<std::string> bad = {"", "a=b", "a\nb", std::string("a\0b", 3)};
-    eng::SettingsStore s(m_dir);
-    s.setInt("good", 1);
-    for (const std::string& key : bad) {
-        SCOPED_TRACE(testing::PrintToString(key));
-        m_log.lines.clear();
-        s.setInt(key, 5);
-        EXPECT_FALSE(s.has(key));
-        ASSERT_EQ(m_log.lines.size(), 1u);
-        EXPECT_EQ(m_log.lines[0].find('\n'), std::string::npos) << "a log entry must stay one line";
+    {
+        eng::SettingsStore s(m_dir);
+        s.setInt("good", 1);
+        for (const std::string& key : bad) {
+            SCOPED_TRACE(testing::PrintToString(key));
+            m_log.lines.clear();
+            s.setInt(key, 5);
+            EXPECT_FALSE(s.has(key));
+            ASSERT_EQ(m_log.lines.size(), 1u);
+            EXPECT_EQ(m_log.lines[0].find('\n'), std::string::npos) << "a log entry must stay one line";
+        }
+        EXPECT_EQ(s.values(), (std::map<std::string, int>{{"good", 1}}));
+        ASSERT_TRUE(s.flush());
     }
-    EXPECT_EQ(s.values(), (std::map<std::string, int>{{"good", 1}}));
-    ASSERT_TRUE(s.flush());
     m_log.lines.clear();
     EXPECT_EQ(eng::SettingsStore(m_dir).values(), (std::map<std::string, int>{{"good", 1}}));
     EXPECT_TRUE(m_log.lines.empty());
@@ -292,17 +305,20 @@ TEST_F(SettingsTest, FailedWriteKeepsTheSavedFile) {
         s.setInt("level_open", 1);
         ASSERT_TRUE(s.flush());
     }
-    // A directory in place of the temporary file makes the write fail, for root too.
-    fs::create_directory(path("settings.tmp"));
+    // A directory where the previous version goes makes the save fail, for root too.
+    fs::create_directories(path("settings.prev/x"));
     eng::SettingsStore s(m_dir);
     s.setInt("level_open", 2);
     EXPECT_FALSE(s.flush());
     EXPECT_EQ(m_log.lines.size(), 1u);
     EXPECT_EQ(s.getInt("level_open"), 2);
-    EXPECT_EQ(eng::SettingsStore(m_dir).getInt("level_open"), 1);
-    fs::remove(path("settings.tmp"));
+    EXPECT_EQ(read("settings.txt"), withChecksum("settings 1\nlevel_open=1\n"));
+    fs::remove_all(path("settings.prev"));
     EXPECT_TRUE(s.flush());
-    EXPECT_EQ(eng::SettingsStore(m_dir).getInt("level_open"), 2);
+    EXPECT_EQ(read("settings.txt"), withChecksum("settings 1\nlevel_open=2\n"));
+    // Nothing of the failed write is left behind.
+    for (const auto& e : fs::directory_iterator(m_dir))
+        EXPECT_EQ(e.path().filename().string().find("settings.tmp"), std::string::npos) << e.path();
 }
 
 // A child saves increasing values in a loop and is killed at random moments; every load afterwards
@@ -352,6 +368,138 @@ TEST_F(SettingsTest, KilledWhileSavingLeavesCompleteValue) {
     }
     EXPECT_GT(last, 0) << "the child never completed a save";
     EXPECT_FALSE(exists("settings.damaged-1"));
+    EXPECT_TRUE(m_log.lines.empty());
+}
+
+TEST_F(SettingsTest, FilesTheLoaderWouldRefuseAreNotWritten) {
+    // Header (11 bytes), KEY=0 and level_open=3 lines (3 + 13 bytes), checksum line (15 bytes): a key
+    // of 1 MiB - 42 bytes fills the limit exactly.
+    const size_t fits = (1u << 20) - 42;
+    for (size_t keySize : {fits, fits + 1}) {
+        SCOPED_TRACE(keySize);
+        const std::string folder = path("k" + std::to_string(keySize));
+        {
+            eng::SettingsStore s(folder);
+            s.setInt("level_open", 3);
+            ASSERT_TRUE(s.flush());
+            m_log.lines.clear();
+            s.setInt(std::string(keySize, 'k'), 0);
+            const bool saved = s.flush();
+            EXPECT_EQ(saved, keySize == fits);
+            ASSERT_EQ(m_log.lines.size(), saved ? 0u : 1u);
+            if (!saved) {
+                EXPECT_NE(m_log.lines[0].find("cannot save"), std::string::npos) << m_log.lines[0];
+            }
+        }
+        m_log.lines.clear();
+        eng::SettingsStore again(folder);
+        EXPECT_EQ(again.getInt("level_open"), 3);
+        EXPECT_EQ(again.values().size(), keySize == fits ? 2u : 1u);
+        EXPECT_TRUE(m_log.lines.empty()) << m_log.lines[0];
+    }
+}
+
+TEST_F(SettingsTest, SecondStoreOnAFolderSaysSoAndNeverWrites) {
+    auto first = std::make_unique<eng::SettingsStore>(m_dir);
+    first->setInt("level_open", 2);
+    ASSERT_TRUE(first->flush());
+    write("settings.tmp-1-1", "left by a killed save");
+    {
+        eng::SettingsStore second(m_dir);
+        EXPECT_TRUE(second.lockedOut());
+        EXPECT_EQ(second.getInt("level_open"), 2);  // it still plays from the saved progress
+        ASSERT_EQ(m_log.lines.size(), 1u);
+        EXPECT_NE(m_log.lines[0].find(m_dir + " is in use by another instance"), std::string::npos)
+            << m_log.lines[0];
+        second.setInt("level_open", 5);
+        EXPECT_FALSE(second.flush());
+        EXPECT_FALSE(second.flush());
+        EXPECT_EQ(m_log.lines.size(), 1u);
+        EXPECT_TRUE(exists("settings.tmp-1-1")) << "another store's write may still be under way";
+    }
+    EXPECT_FALSE(first->lockedOut());
+    first->setInt("level_open", 3);
+    ASSERT_TRUE(first->flush());
+    EXPECT_EQ(read("settings.txt"), withChecksum("settings 1\nlevel_open=3\n"));
+    EXPECT_EQ(m_log.lines.size(), 1u);
+
+    // Once the first store is gone the next one has the folder, and clears what killed saves left.
+    first.reset();
+    eng::SettingsStore third(m_dir);
+    EXPECT_FALSE(third.lockedOut());
+    EXPECT_FALSE(exists("settings.tmp-1-1"));
+    third.setInt("level_open", 4);
+    EXPECT_TRUE(third.flush());
+    EXPECT_EQ(m_log.lines.size(), 1u);
+}
+
+// Two processes on one folder, each saving as fast as it can: one of them holds the folder, and at
+// no moment is the current file missing or incomplete.
+TEST_F(SettingsTest, TwoProcessesNeverLeaveTheFolderWithoutACurrentFile) {
+    {
+        eng::SettingsStore s(m_dir);
+        s.setInt("a", 0);
+        ASSERT_TRUE(s.flush());
+    }
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int k = 0; k < 2; ++k) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            close(go[1]);
+            eng::SettingsStore s(m_dir);
+            char byte = 0;
+            // Both stores are open before either saves.
+            if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) _exit(2);
+            int saved = 0;
+            for (int v = 1; v <= 400; ++v) {
+                s.setInt("a", v);
+                s.setInt("b", v);
+                saved += s.flush();
+            }
+            _exit(s.lockedOut() ? (saved == 0 ? 10 : 4) : (saved == 400 ? 11 : 5));
+        }
+        children.push_back(pid);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    close(ready[0]);
+    close(go[1]);
+    // While they save, the current file is always there and always complete.
+    int checks = 0, missing = 0, bad = 0;
+    std::vector<int> codes;
+    while (codes.size() < children.size() || checks == 0) {
+        for (pid_t& pid : children) {
+            int status = 0;
+            if (pid != 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+                pid = 0;
+            }
+        }
+        ++checks;
+        std::ifstream in(path("settings.txt"), std::ios::binary);
+        if (!in) {
+            ++missing;
+            continue;
+        }
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        bad += text.rfind("settings 1\n", 0) != 0 || text.find("\ncrc32 ") == std::string::npos;
+    }
+    EXPECT_EQ(missing, 0) << "of " << checks << " looks";
+    EXPECT_EQ(bad, 0);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{10, 11})) << "one saves every time, the other never";
+    eng::SettingsStore s(m_dir);
+    EXPECT_EQ(s.getInt("a"), 400);
+    EXPECT_EQ(s.getInt("b"), 400);
     EXPECT_TRUE(m_log.lines.empty());
 }
 
