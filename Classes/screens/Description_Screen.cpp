@@ -70,11 +70,17 @@ bool Description_Screen::init() {
 bool Description_Screen::readTextFromJson() {
     std::optional<std::string> data = eng::Director::get()->files().read("text.json");
     if (!data || data->empty()) return false;
+    std::vector<DialogueData> lines;
+    if (!parseStory(*data, lines)) return false;
+    subtitles.setDialogueList(lines);
+    return true;
+}
 
+bool Description_Screen::parseStory(const std::string& data, std::vector<DialogueData>& lines) {
     rapidjson::Document doc;
     // Parsed as a zero-terminated text, so anything after a zero byte is not part of the story; the
     // iterative parser keeps a deeply nested file from running the call stack out.
-    doc.Parse<rapidjson::kParseIterativeFlag>(data->c_str());
+    doc.Parse<rapidjson::kParseIterativeFlag>(data.c_str());
     if (doc.HasParseError() || !doc.IsObject()) return false;
 
     // Outside the expected shape the story degrades instead of failing: no name, no lines, or only
@@ -83,7 +89,7 @@ bool Description_Screen::readTextFromJson() {
     if (doc.HasMember("name") && doc["name"].IsString())
         name.assign(doc["name"].GetString(), doc["name"].GetStringLength());
 
-    std::vector<DialogueData> lines;
+    lines.clear();
     if (doc.HasMember("say") && doc["say"].IsArray()) {
         const rapidjson::Value& say = doc["say"];
         for (rapidjson::SizeType i = 0; i < say.Size(); ++i) {
@@ -91,7 +97,6 @@ bool Description_Screen::readTextFromJson() {
             lines.emplace_back(name, std::string(say[i].GetString(), say[i].GetStringLength()), nullptr);
         }
     }
-    subtitles.setDialogueList(lines);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "screens/Subtitles.h"
@@ -20,6 +21,9 @@ public:
     // or its root is not an object. A missing or non-string "name" reads as empty; a missing or
     // non-array "say" as no lines; elements of "say" that are not strings are left out.
     bool readTextFromJson();
+    // The lines of a story file's bytes, read the same way; false when they are not JSON or the
+    // root is not an object.
+    static bool parseStory(const std::string& data, std::vector<DialogueData>& lines);
     // Character call-back: shows the speaker and the text typed so far.
     void wordAppear(const std::string& name, const std::string& text, void* userData);
     // Line-end call-back: the screen has no next step, so it does nothing.
