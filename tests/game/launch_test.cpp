@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -189,19 +190,19 @@ TEST(Launch, StoresLeftByAFirstLaunchCutShortStillPlay) {
 // A first launch whose write fails (a directory stands where the store writes its new file) plays
 // as a complete first launch; the file keeps no marker, so the next launch seeds again.
 TEST(Launch, FailedSeedingWritePlaysFromMemoryAndSeedsAgainNextTime) {
-    test::TempDir folder;
-    const auto blocker = std::filesystem::path(folder.path()) / "settings.tmp";
-    std::filesystem::create_directory(blocker);
-    Playable p = playFrom(folder.path());
+    test::TempDir tmp;
+    // A file where the store's folder should be makes every write fail, for root too.
+    const std::string folder = tmp.path() + "/store";
+    std::ofstream(folder) << "in the way";
+    Playable p = playFrom(folder);
     EXPECT_TRUE(p.tileOneOpens);
     EXPECT_TRUE(p.rateLockOff);
-    EXPECT_FALSE(eng::SettingsStore(folder.path()).has("temp")) << "nothing half-written";
+    std::filesystem::remove(folder);
 
-    std::filesystem::remove(blocker);
-    Playable later = playFrom(folder.path());
+    Playable later = playFrom(folder);
     EXPECT_TRUE(later.tileOneOpens);
     EXPECT_TRUE(later.rateLockOff);
-    eng::SettingsStore reread(folder.path());
+    eng::SettingsStore reread(folder);
     EXPECT_EQ(reread.getInt("temp"), 1);
     EXPECT_EQ(reread.getInt("level_open"), 1);
     EXPECT_EQ(reread.getInt("chack_lock_level"), 2);
