@@ -159,10 +159,10 @@ std::string parseArgs(const std::vector<std::string>& w, ScriptCommand& c) {
     if (name == "expect-host-calls") {
         c.op = Op::ExpectHostCalls;
         if (auto e = count(2); !e.empty()) return e;
-        if (!allOf(w[1], classChar)) return "\"" + w[1] + "\" is not a method name";
+        if (!allOf(w[1], classChar)) return quoted(1) + " is not a method name";
         c.word = w[1];
         long long v = 0;
-        if (!parseInteger(w[2], 0, INT_MAX, v)) return "\"" + w[2] + "\" is not a call count";
+        if (!parseInteger(w[2], 0, INT_MAX, v)) return quoted(2) + " is not a call count";
         c.value = static_cast<int>(v);
         return {};
     }
