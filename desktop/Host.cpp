@@ -2,46 +2,182 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include <filesystem>
+
+#include "host/HostMethods.h"
 
 namespace desktop {
 
+GrownUpGate::GrownUpGate(uint64_t seed) : m_random(seed) { next(); }
+
+void GrownUpGate::next() {
+    // Factors from 4 to 9: the product always has two digits, and no small child knows it.
+    m_left = 4 + static_cast<int>(m_random.next() % 6);
+    m_right = 4 + static_cast<int>(m_random.next() % 6);
+}
+
+bool GrownUpGate::check(int value) {
+    bool right = value == answer();
+    next();
+    return right;
+}
+
+namespace {
+
+// The languages of the game's title pictures, and a few more.
+const HostTexts kTexts[] = {
+    {"en", "Leave the game?", "Yes", "No", "For grown-ups",
+     "What is {a} × {b}?\nPress the first digit of the answer.", "Now press the second digit.", "Cancel",
+     "The link to the game is on the clipboard."},
+    {"ar", "هل تريد الخروج من اللعبة؟", "نعم", "لا", "للكبار",
+     "كم يساوي {a} × {b}؟\nاضغط الرقم الأول من الإجابة.", "الآن اضغط الرقم الثاني.", "إلغاء",
+     "رابط اللعبة في الحافظة."},
+    {"zh", "退出游戏？", "是", "否", "家长专用", "{a} × {b} 等于多少？\n请按答案的第一位数字。",
+     "现在请按第二位数字。", "取消", "游戏链接已复制到剪贴板。"},
+    {"fr", "Quitter le jeu ?", "Oui", "Non", "Pour les adultes",
+     "Combien font {a} × {b} ?\nAppuyez sur le premier chiffre de la réponse.",
+     "Appuyez maintenant sur le deuxième chiffre.", "Annuler", "Le lien du jeu est dans le presse-papiers."},
+    {"de", "Spiel beenden?", "Ja", "Nein", "Für Erwachsene",
+     "Wie viel ist {a} × {b}?\nDrücken Sie die erste Ziffer der Antwort.", "Drücken Sie jetzt die zweite Ziffer.",
+     "Abbrechen", "Der Link zum Spiel ist in der Zwischenablage."},
+    {"ja", "ゲームを終了しますか？", "はい", "いいえ", "保護者の方へ",
+     "{a} × {b} はいくつですか？\n答えの最初の数字を押してください。", "次に2番目の数字を押してください。",
+     "キャンセル", "ゲームのリンクをクリップボードにコピーしました。"},
+    {"ko", "게임을 종료할까요?", "예", "아니요", "보호자용", "{a} × {b}는 얼마인가요?\n답의 첫 번째 숫자를 누르세요.",
+     "이제 두 번째 숫자를 누르세요.", "취소", "게임 링크가 클립보드에 복사되었습니다."},
+    {"ru", "Выйти из игры?", "Да", "Нет", "Для взрослых",
+     "Сколько будет {a} × {b}?\nНажмите первую цифру ответа.", "Теперь нажмите вторую цифру.", "Отмена",
+     "Ссылка на игру в буфере обмена."},
+    {"es", "¿Salir del juego?", "Sí", "No", "Para adultos",
+     "¿Cuánto es {a} × {b}?\nPulse la primera cifra de la respuesta.", "Ahora pulse la segunda cifra.",
+     "Cancelar", "El enlace del juego está en el portapapeles."},
+    {"it", "Uscire dal gioco?", "Sì", "No", "Per gli adulti",
+     "Quanto fa {a} × {b}?\nPremi la prima cifra della risposta.", "Ora premi la seconda cifra.", "Annulla",
+     "Il link del gioco è negli appunti."},
+    {"pt", "Sair do jogo?", "Sim", "Não", "Para adultos",
+     "Quanto é {a} × {b}?\nEscolha o primeiro algarismo da resposta.", "Agora escolha o segundo algarismo.",
+     "Cancelar", "O link do jogo está na área de transferência."},
+};
+
+std::string fillFactors(std::string text, int a, int b) {
+    for (auto [mark, value] : {std::pair{"{a}", a}, std::pair{"{b}", b}})
+        if (size_t at = text.find(mark); at != std::string::npos) text.replace(at, 3, std::to_string(value));
+    return text;
+}
+
+}  // namespace
+
+const HostTexts& hostTexts(const std::string& language) {
+    for (const HostTexts& t : kTexts)
+        if (language == t.language) return t;
+    return kTexts[0];
+}
+
+int SdlDialogs::ask(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                    int escape) {
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        Uint32 flags = static_cast<int>(i) == escape ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
+        data.push_back({flags, static_cast<int>(i), buttons[i].c_str()});
+    }
+    SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,  m_window,    title.c_str(), message.c_str(),
+                           static_cast<int>(data.size()), data.data(), nullptr};
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+        eng::log("host: a dialog could not be shown (%s)", SDL_GetError());
+        return -1;
+    }
+    return chosen;
+}
+
+bool SdlDialogs::openPage(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    eng::log("host: %s could not be opened (%s)", url.c_str(), SDL_GetError());
+    return false;
+}
+
+bool SdlDialogs::copyText(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+    eng::log("host: the clipboard could not be written (%s)", SDL_GetError());
+    return false;
+}
+
 bool DesktopHost::knows(const std::string& method) {
-    for (const char* m : {"showFullAd", "showChartboost_FULLAD", "displayVideoAds", "extiDialog", "rateUs",
-                          "moreGames", "shareApp"})
+    for (const char* m : host::kHostMethods)
         if (method == m) return true;
     return false;
+}
+
+bool DesktopHost::grownUpAnswers() {
+    std::vector<std::string> buttons;
+    for (char d = '0'; d <= '9'; ++d) buttons.emplace_back(1, d);
+    const int cancel = static_cast<int>(buttons.size());
+    buttons.emplace_back(m_texts.cancel);
+    auto digit = [&](const std::string& message) {
+        int chosen = m_dialogs->ask(m_texts.gateTitle, message, buttons, cancel);
+        return chosen >= 0 && chosen < cancel ? chosen : -1;
+    };
+    int first = digit(fillFactors(m_texts.firstDigit, m_gate.left(), m_gate.right()));
+    int second = first < 0 ? -1 : digit(m_texts.secondDigit);
+    bool passed = false;
+    if (second < 0)
+        m_gate.next();  // a question once seen is not asked again
+    else
+        passed = m_gate.check(first * 10 + second);
+    eng::log("host: the grown-up question was %s", passed ? "answered" : "not answered");
+    return passed;
 }
 
 bool DesktopHost::callStatic(const std::string& classPath, const std::string& method,
                              const std::string& signature) {
     if (!knows(method)) return false;
-    ++m_calls[method];
     eng::log("host: %s", method.c_str());
-    if (method != "extiDialog" || !m_window) return true;
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-    };
-    SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, m_window, "Vexlomir", "Leave the game?",
-                           SDL_arraysize(buttons),     buttons,  nullptr};
-    int chosen = 0;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-        eng::log("host: the exit dialog could not be shown (%s)", SDL_GetError());
-        return true;
+    if (!m_dialogs) return true;
+    if (method == "extiDialog") {
+        int chosen = m_dialogs->ask("Vexlomir", m_texts.leaveQuestion, {m_texts.no, m_texts.yes}, 0);
+        if (chosen == 1 && grownUpAnswers() && m_quit) m_quit();
+    } else if (method == "rateUs") {
+        if (grownUpAnswers()) m_dialogs->openPage(kStorePage);
+    } else if (method == "moreGames") {
+        if (grownUpAnswers()) m_dialogs->openPage(kMoreGamesPage);
+    } else if (method == "shareApp") {
+        if (grownUpAnswers() && m_dialogs->copyText(kStorePage))
+            m_dialogs->ask("Vexlomir", m_texts.linkCopied, {"OK"}, 0);
     }
-    if (chosen == 1 && m_quit) m_quit();
     return true;
-}
-
-int DesktopHost::calls(const std::string& method) const {
-    auto it = m_calls.find(method);
-    return it == m_calls.end() ? 0 : it->second;
 }
 
 void StderrLog::write(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
+}
+
+FileLog::~FileLog() {
+    if (m_file) std::fclose(m_file);
+}
+
+bool FileLog::open(const std::string& path, long limit) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (!ec && size > static_cast<uintmax_t>(limit)) fs::rename(path, path + ".old", ec);
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) return false;
+    // Line by line, so a crash loses nothing already written.
+    std::setvbuf(f, nullptr, _IOLBF, 1 << 12);
+    if (m_file) std::fclose(m_file);
+    m_file = f;
+    return true;
+}
+
+void FileLog::write(const std::string& line) {
+    if (!m_file) return;
+    std::fwrite(line.data(), 1, line.size(), m_file);
+    std::fputc('\n', m_file);
+}
+
+void FileLog::flush() {
+    if (m_file) std::fflush(m_file);
 }
 
 }  // namespace desktop

@@ -68,6 +68,16 @@ std::string languageFromEnv(const EnvLookup& env) {
     return "en";
 }
 
+std::string languageFromLocales(const std::vector<std::string>& locales) {
+    for (const std::string& l : locales) {
+        // "C" says no language was chosen, so a later entry (or the environment) still may.
+        std::string base = l.substr(0, l.find_first_of("_.@-"));
+        if (base == "C" || base == "POSIX") continue;
+        if (std::string code = languageCode(l); !code.empty()) return code;
+    }
+    return {};
+}
+
 std::string dataFolderFromEnv(const EnvLookup& env, const std::string& home) {
     std::string xdg = envValue(env, "XDG_DATA_HOME");
     if (!xdg.empty() && xdg[0] == '/') return xdg + "/vexlomir";
@@ -101,11 +111,29 @@ std::string assetFolderProblem(const std::vector<std::string>& folders) {
     return {};
 }
 
+namespace {
+// "/a/b/" and "/a/b" are one folder.
+std::string withoutTrailingSlash(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+}  // namespace
+
+std::string chooseDataFolder(const std::string& appFolder, const std::string& olderFolder,
+                             const std::function<bool(const std::string&)>& holdsStore) {
+    std::string app = withoutTrailingSlash(appFolder), older = withoutTrailingSlash(olderFolder);
+    // A relative folder would move with the working directory, and the store with it.
+    if (app.empty() || app[0] != '/') return older;
+    if (older.empty() || older == app || !holdsStore) return app;
+    if (holdsStore(older) && !holdsStore(app)) return older;
+    return app;
+}
+
 std::string usage() {
     return "usage: vexlomir [flags]\n"
            "  --assets DIR      asset folder, repeatable, searched in order (default: the placeholder pack)\n"
            "  --frame WxH       device frame size in pixels (default 1024x768)\n"
-           "  --data DIR        folder of the settings store (default: $XDG_DATA_HOME/vexlomir)\n"
+           "  --data DIR        folder of the settings store (default: the app folder SDL gives, on Linux $XDG_DATA_HOME/vexlomir)\n"
            "  --lang CODE       device language, a two-letter code (default: from the locale)\n"
            "  --seed N          seed of the random source\n"
            "  --headless        no window and no sound; simulated time at 60 frames a second (needs "
@@ -114,6 +142,7 @@ std::string usage() {
            "  --shots DIR       where screenshots go (default: the current folder)\n"
            "  --check-assets    list every asset the game names that the asset folders lack\n"
            "  --fullscreen      start in full screen (F11 toggles, F12 saves a screenshot)\n"
+           "  --quiet           game log lines go to vexlomir.log in the data folder, not the terminal\n"
            "  --help            this text\n";
 }
 
@@ -173,6 +202,8 @@ bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, co
             out.checkAssets = true;
         } else if (a == "--fullscreen") {
             out.fullscreen = true;
+        } else if (a == "--quiet") {
+            out.quiet = true;
         } else if (a == "--help" || a == "-h") {
             out.help = true;
         } else {
@@ -187,9 +218,13 @@ bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, co
     }
     if (out.assetFolders.empty() && !defaults.assetFolder.empty())
         out.assetFolders.push_back(defaults.assetFolder);
-    if (!langGiven) out.language = languageFromEnv(env);
+    if (!langGiven) {
+        out.language = languageFromLocales(defaults.locales);
+        if (out.language.empty()) out.language = languageFromEnv(env);
+    }
     if (!dataGiven) {
-        out.dataFolder = dataFolderFromEnv(env, defaults.home);
+        std::string app = defaults.appFolder ? defaults.appFolder() : std::string();
+        out.dataFolder = chooseDataFolder(app, dataFolderFromEnv(env, defaults.home), defaults.holdsStore);
         if (out.dataFolder.empty() && !out.checkAssets) {
             error = "no home folder to keep the settings in; name one with --data";
             return false;

@@ -55,8 +55,11 @@ InputTranslator::Signal InputTranslator::handle(const SDL_Event& e, Director& di
     };
     switch (e.type) {
         case SDL_QUIT:
-        case SDL_APP_TERMINATING:
             return S::Quit;
+        case SDL_APP_TERMINATING:
+            return S::Terminating;
+        case SDL_APP_LOWMEMORY:
+            return S::LowMemory;
         case SDL_APP_WILLENTERBACKGROUND:
             return S::Background;
         case SDL_APP_DIDENTERFOREGROUND:

@@ -1,5 +1,6 @@
-// SDL events to engine input: the mouse and fingers as one pointer, the back key, and the window
-// and app events that mean background, foreground or quit.
+// SDL events to engine input: the mouse and fingers as one pointer, the back key (Escape,
+// Backspace and Android's back), and the window and app events that mean background, foreground,
+// low memory or the end.
 #pragma once
 
 #include <vector>
@@ -20,7 +21,8 @@ class Video;
 class InputTranslator {
 public:
     // What the host should do besides the queued input.
-    enum class Signal { None, Quit, Background, Foreground, ToggleFullscreen, Screenshot };
+    // Terminating: the system ends the app now (Android), with no second chance to save.
+    enum class Signal { None, Quit, Terminating, Background, Foreground, LowMemory, ToggleFullscreen, Screenshot };
 
     // Handles one event; pointer positions are mapped from the window to frame pixels.
     Signal handle(const SDL_Event& event, Director& director, const Video& video);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -341,6 +343,77 @@ TEST(DesktopEnvironment, DataFolderFollowsXdgRules) {
         Env env{r.vars};
         EXPECT_EQ(desktop::dataFolderFromEnv(env.lookup(), r.accountHome), r.folder);
     }
+}
+
+TEST(DesktopEnvironment, LocalesComeBeforeTheEnvironmentAndLangBeforeBoth) {
+    struct Row {
+        std::vector<std::string> locales;
+        std::vector<std::string> args;
+        std::string language;
+    };
+    const Row rows[] = {
+        {{"ja", "en"}, {}, "ja"},
+        // Entries that name no two-letter language are passed over.
+        {{"fil", "C", "it"}, {}, "it"},
+        {{"fil", "pt_BR"}, {}, "pt"},
+        // Nothing from the device: the environment (LANG=de_DE) as before.
+        {{}, {}, "de"},
+        {{"fil", "POSIX"}, {}, "de"},
+        {{"ja"}, {"--lang", "ko"}, "ko"},
+    };
+    Env env{{{"HOME", "/home/a"}, {"LANG", "de_DE.UTF-8"}}};
+    for (const Row& r : rows) {
+        desktop::Defaults d{"/pack", ""};
+        d.locales = r.locales;
+        desktop::Options o;
+        std::string err;
+        ASSERT_TRUE(desktop::parseOptions(r.args, env.lookup(), d, o, err)) << err;
+        EXPECT_EQ(o.language, r.language) << testing::PrintToString(r.locales);
+    }
+}
+
+TEST(DesktopEnvironment, StoreStaysWhereAPlayersProgressIs) {
+    struct Row {
+        std::string app, older;
+        std::vector<std::string> stores;  // folders that hold a store
+        std::string chosen;
+    };
+    const Row rows[] = {
+        {"/app/", "/old", {}, "/app"},
+        {"/app/", "/old", {"/app"}, "/app"},
+        // Progress kept only in the older folder is kept using, not left behind.
+        {"/app/", "/old", {"/old"}, "/old"},
+        // Both hold one: the app folder is the newer home.
+        {"/app/", "/old", {"/app", "/old"}, "/app"},
+        {"/same/", "/same", {"/same"}, "/same"},
+        // No app folder, or one that moves with the working directory: the older rule.
+        {"", "/old", {}, "/old"},
+        {"rel/vexlomir/", "/old", {}, "/old"},
+        {"/app/", "", {}, "/app"},
+        {"", "", {}, ""},
+    };
+    for (const Row& r : rows) {
+        auto holds = [&](const std::string& f) {
+            return std::find(r.stores.begin(), r.stores.end(), f) != r.stores.end();
+        };
+        EXPECT_EQ(desktop::chooseDataFolder(r.app, r.older, holds), r.chosen) << r.app << " " << r.older;
+    }
+    // Through the flags: the app folder is asked for only without --data.
+    int asked = 0;
+    desktop::Defaults d{"/pack", ""};
+    d.appFolder = [&] {
+        ++asked;
+        return std::string("/app/");
+    };
+    desktop::Options o;
+    std::string err;
+    ASSERT_TRUE(desktop::parseOptions({"--data", "/given"}, Env{{{"HOME", "/home/a"}}}.lookup(), d, o, err));
+    EXPECT_EQ(o.dataFolder, "/given");
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(desktop::parseOptions({"--quiet"}, Env{{{"HOME", "/home/a"}}}.lookup(), d, o, err));
+    EXPECT_EQ(o.dataFolder, "/app");
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(DesktopFlags, ParsedWithDefaults) {

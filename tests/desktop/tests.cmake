@@ -5,9 +5,11 @@ if(NOT TARGET vexlomir)
 endif()
 set(VX_DESKTOP_TESTS ${CMAKE_CURRENT_LIST_DIR})
 
-add_executable(desktop_tests ${VX_DESKTOP_TESTS}/desktop_test.cpp ${VX_DESKTOP_TESTS}/player_test.cpp
-                             ${VX_DESKTOP_TESTS}/render_test.cpp ${VX_DESKTOP_TESTS}/input_test.cpp)
-target_link_libraries(desktop_tests PRIVATE vx_desktop_core vx_sdl vx_headless PkgConfig::VX_SDL2 GTest::gtest GTest::gtest_main)
+add_executable(desktop_tests ${VX_DESKTOP_TESTS}/desktop_test.cpp ${VX_DESKTOP_TESTS}/host_test.cpp
+                             ${VX_DESKTOP_TESTS}/player_test.cpp ${VX_DESKTOP_TESTS}/render_test.cpp
+                             ${VX_DESKTOP_TESTS}/input_test.cpp)
+target_link_libraries(desktop_tests PRIVATE vx_desktop_host vx_desktop_core vx_sdl vx_headless PkgConfig::VX_SDL2
+                      GTest::gtest GTest::gtest_main)
 target_include_directories(desktop_tests SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 vx_strict(desktop_tests)
 gtest_discover_tests(desktop_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS desktop)
