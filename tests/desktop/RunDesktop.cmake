@@ -3,6 +3,8 @@
 #   MODE=check-assets: PROGRAM --check-assets on an empty folder must list what is missing and exit 1.
 #   MODE=refused: PROGRAM ARGS (where @WORK@ stands for the WORK folder) must exit 2 before anything
 #   runs, with one line on standard error that matches SAYS.
+#   MODE=quiet: PROGRAM --headless --quiet --script SCRIPT must keep the game's log lines off the
+#   terminal and in vexlomir.log in the data folder.
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data" "${WORK}/shots" "${WORK}/empty")
@@ -32,6 +34,24 @@ if(MODE STREQUAL "check-assets")
   endif()
   if(NOT out MATCHES "missing [a-z]+ [^\n]+")
     message(FATAL_ERROR "--check-assets named nothing missing")
+  endif()
+  return()
+endif()
+
+if(MODE STREQUAL "quiet")
+  execute_process(COMMAND "${PROGRAM}" --headless --quiet --script "${SCRIPT}" --data "${WORK}/data"
+                          --shots "${WORK}/shots"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "vexlomir --quiet exited ${rc}: ${err}")
+  endif()
+  # "ferrow and" is the launch handler's line.
+  if("${out}${err}" MATCHES "ferrow and")
+    message(FATAL_ERROR "--quiet still wrote the game's lines to the terminal:\n${out}${err}")
+  endif()
+  file(READ "${WORK}/data/vexlomir.log" log)
+  if(NOT log MATCHES "ferrow and\n")
+    message(FATAL_ERROR "vexlomir.log lacks the game's lines:\n${log}")
   endif()
   return()
 endif()

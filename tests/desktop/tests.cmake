@@ -55,6 +55,13 @@ foreach(frame 1136x640:568 960x640:480)
   set_tests_properties(desktop_language_popup_${size} PROPERTIES LABELS desktop TIMEOUT 120)
 endforeach()
 
+# --quiet: the game's log lines in the data folder, not on the terminal.
+add_test(NAME desktop_quiet_log
+         COMMAND ${CMAKE_COMMAND} -DMODE=quiet -DPROGRAM=$<TARGET_FILE:vexlomir>
+                 -DSCRIPT=${VX_DESKTOP_TESTS}/window.script -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desktop_quiet
+                 -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
+set_tests_properties(desktop_quiet_log PROPERTIES LABELS desktop)
+
 # A short script in a real window on a virtual X server, without a sound card.
 find_program(VX_XVFB_RUN xvfb-run)
 if(VX_XVFB_RUN)
