@@ -7,6 +7,7 @@ pkgs=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-dejavu-core
   espeak-ng lame python3 xvfb xauth
+  default-jdk-headless junit4
 )
 missing=()
 for p in "${pkgs[@]}"; do

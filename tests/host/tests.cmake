@@ -1,8 +1,31 @@
-# Host tests, included from tests/CMakeLists.txt: the one SDL host loop with the real game.
+# Host tests, included from tests/CMakeLists.txt: the JNI bridge on a real Java VM, and the one SDL
+# host loop with the real game.
+set(VX_HOST_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+if(TARGET vx_jni_bridge)
+  # The activity stand-ins, compiled into a folder of their own that is not on the VM's class path.
+  set(_vx_java_dir ${CMAKE_CURRENT_BINARY_DIR}/host-java)
+  set(_vx_java_sources ${VX_HOST_TESTS}/java/org/vexlomir/babycare/AppActivity.java
+                       ${VX_HOST_TESTS}/java/org/vexlomir/babycare/OldActivity.java)
+  add_custom_command(OUTPUT ${_vx_java_dir}/org/vexlomir/babycare/AppActivity.class
+                            ${_vx_java_dir}/org/vexlomir/babycare/OldActivity.class
+                     COMMAND ${Java_JAVAC_EXECUTABLE} -nowarn -d ${_vx_java_dir} ${_vx_java_sources}
+                     DEPENDS ${_vx_java_sources}
+                     COMMENT "Compiling the activity stand-ins for the JNI tests")
+  add_custom_target(vx_jni_test_classes DEPENDS ${_vx_java_dir}/org/vexlomir/babycare/AppActivity.class)
+
+  add_executable(jni_tests ${VX_HOST_TESTS}/jni_bridge_test.cpp)
+  target_link_libraries(jni_tests PRIVATE vx_jni_bridge vx_game vx_headless GTest::gtest GTest::gtest_main)
+  target_compile_definitions(jni_tests PRIVATE VX_TEST_CLASSES="${_vx_java_dir}")
+  add_dependencies(jni_tests vx_jni_test_classes)
+  vx_strict(jni_tests)
+  gtest_discover_tests(jni_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS jni
+                       ENVIRONMENT "LSAN_OPTIONS=suppressions=${VX_HOST_TESTS}/jvm-leaks.supp")
+endif()
+
 if(NOT TARGET vx_host)
   return()
 endif()
-set(VX_HOST_TESTS ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(host_tests ${VX_HOST_TESTS}/loop_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/harness/GameHarness.cpp)
 target_link_libraries(host_tests PRIVATE vx_host vx_sdl vx_game vx_headless PkgConfig::VX_SDL2 GTest::gtest
