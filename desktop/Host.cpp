@@ -8,7 +8,10 @@
 
 namespace desktop {
 
-GrownUpGate::GrownUpGate(uint64_t seed) : m_random(seed) { next(); }
+GrownUpGate::GrownUpGate(uint64_t seed, std::function<uint64_t()> clock)
+    : m_random(seed), m_clock(std::move(clock)) {
+    next();
+}
 
 void GrownUpGate::next() {
     // Factors from 4 to 9: the product always has two digits, and no small child knows it.
@@ -17,8 +20,15 @@ void GrownUpGate::next() {
 }
 
 bool GrownUpGate::check(int value) {
+    if (closed()) return false;
     bool right = value == answer();
     next();
+    if (right) {
+        m_wrongInARow = 0;
+    } else if (++m_wrongInARow >= kTries) {
+        m_wrongInARow = 0;
+        m_closedUntil = m_clock() + kClosedMillis;
+    }
     return right;
 }
 
@@ -28,35 +38,35 @@ namespace {
 const HostTexts kTexts[] = {
     {"en", "Leave the game?", "Yes", "No", "For grown-ups",
      "What is {a} × {b}?\nPress the first digit of the answer.", "Now press the second digit.", "Cancel",
-     "The link to the game is on the clipboard."},
+     "The link to the game is on the clipboard.", "Please try again in a minute."},
     {"ar", "هل تريد الخروج من اللعبة؟", "نعم", "لا", "للكبار",
      "كم يساوي {a} × {b}؟\nاضغط الرقم الأول من الإجابة.", "الآن اضغط الرقم الثاني.", "إلغاء",
-     "رابط اللعبة في الحافظة."},
+     "رابط اللعبة في الحافظة.", "يرجى المحاولة مرة أخرى بعد دقيقة."},
     {"zh", "退出游戏？", "是", "否", "家长专用", "{a} × {b} 等于多少？\n请按答案的第一位数字。",
-     "现在请按第二位数字。", "取消", "游戏链接已复制到剪贴板。"},
+     "现在请按第二位数字。", "取消", "游戏链接已复制到剪贴板。", "请一分钟后再试。"},
     {"fr", "Quitter le jeu ?", "Oui", "Non", "Pour les adultes",
      "Combien font {a} × {b} ?\nAppuyez sur le premier chiffre de la réponse.",
-     "Appuyez maintenant sur le deuxième chiffre.", "Annuler", "Le lien du jeu est dans le presse-papiers."},
+     "Appuyez maintenant sur le deuxième chiffre.", "Annuler", "Le lien du jeu est dans le presse-papiers.", "Veuillez réessayer dans une minute."},
     {"de", "Spiel beenden?", "Ja", "Nein", "Für Erwachsene",
      "Wie viel ist {a} × {b}?\nDrücken Sie die erste Ziffer der Antwort.", "Drücken Sie jetzt die zweite Ziffer.",
-     "Abbrechen", "Der Link zum Spiel ist in der Zwischenablage."},
+     "Abbrechen", "Der Link zum Spiel ist in der Zwischenablage.", "Bitte versuchen Sie es in einer Minute noch einmal."},
     {"ja", "ゲームを終了しますか？", "はい", "いいえ", "保護者の方へ",
      "{a} × {b} はいくつですか？\n答えの最初の数字を押してください。", "次に2番目の数字を押してください。",
-     "キャンセル", "ゲームのリンクをクリップボードにコピーしました。"},
+     "キャンセル", "ゲームのリンクをクリップボードにコピーしました。", "1分後にもう一度お試しください。"},
     {"ko", "게임을 종료할까요?", "예", "아니요", "보호자용", "{a} × {b}는 얼마인가요?\n답의 첫 번째 숫자를 누르세요.",
-     "이제 두 번째 숫자를 누르세요.", "취소", "게임 링크가 클립보드에 복사되었습니다."},
+     "이제 두 번째 숫자를 누르세요.", "취소", "게임 링크가 클립보드에 복사되었습니다.", "1분 후에 다시 시도해 주세요."},
     {"ru", "Выйти из игры?", "Да", "Нет", "Для взрослых",
      "Сколько будет {a} × {b}?\nНажмите первую цифру ответа.", "Теперь нажмите вторую цифру.", "Отмена",
-     "Ссылка на игру в буфере обмена."},
+     "Ссылка на игру в буфере обмена.", "Попробуйте ещё раз через минуту."},
     {"es", "¿Salir del juego?", "Sí", "No", "Para adultos",
      "¿Cuánto es {a} × {b}?\nPulse la primera cifra de la respuesta.", "Ahora pulse la segunda cifra.",
-     "Cancelar", "El enlace del juego está en el portapapeles."},
+     "Cancelar", "El enlace del juego está en el portapapeles.", "Vuelva a intentarlo dentro de un minuto."},
     {"it", "Uscire dal gioco?", "Sì", "No", "Per gli adulti",
      "Quanto fa {a} × {b}?\nPremi la prima cifra della risposta.", "Ora premi la seconda cifra.", "Annulla",
-     "Il link del gioco è negli appunti."},
+     "Il link del gioco è negli appunti.", "Riprova tra un minuto."},
     {"pt", "Sair do jogo?", "Sim", "Não", "Para adultos",
      "Quanto é {a} × {b}?\nEscolha o primeiro algarismo da resposta.", "Agora escolha o segundo algarismo.",
-     "Cancelar", "O link do jogo está na área de transferência."},
+     "Cancelar", "O link do jogo está na área de transferência.", "Tente novamente daqui a um minuto."},
 };
 
 std::string fillFactors(std::string text, int a, int b) {
@@ -102,6 +112,13 @@ bool SdlDialogs::copyText(const std::string& text) {
     return false;
 }
 
+DesktopHost::DesktopHost(Dialogs* dialogs, std::function<void()> quit, const std::string& language, uint64_t seed,
+                         std::function<uint64_t()> clock)
+    : m_dialogs(dialogs),
+      m_quit(std::move(quit)),
+      m_texts(hostTexts(language)),
+      m_gate(seed, clock ? std::move(clock) : std::function<uint64_t()>([] { return SDL_GetTicks64(); })) {}
+
 bool DesktopHost::knows(const std::string& method) {
     for (const char* m : host::kHostMethods)
         if (method == m) return true;
@@ -109,6 +126,11 @@ bool DesktopHost::knows(const std::string& method) {
 }
 
 bool DesktopHost::grownUpAnswers() {
+    if (m_gate.closed()) {
+        m_dialogs->ask(m_texts.gateTitle, m_texts.tryLater, {"OK"}, 0);
+        eng::log("host: the grown-up question is closed for a while");
+        return false;
+    }
     std::vector<std::string> buttons;
     for (char d = '0'; d <= '9'; ++d) buttons.emplace_back(1, d);
     const int cancel = static_cast<int>(buttons.size());

@@ -16,21 +16,30 @@ struct SDL_Window;
 namespace desktop {
 
 // A question a small child cannot answer: a multiplication with a two-digit product. A grown-up
-// answers it before the game is left or anything outside it is opened.
+// answers it before the game is left or anything outside it is opened. Three wrong answers in a
+// row close the gate for a minute, so pressing buttons at random gets nowhere.
 class GrownUpGate {
 public:
-    explicit GrownUpGate(uint64_t seed);
+    static constexpr int kTries = 3;
+    static constexpr uint64_t kClosedMillis = 60000;
+    // `clock` gives the time in milliseconds.
+    GrownUpGate(uint64_t seed, std::function<uint64_t()> clock);
     // Picks a new question.
     void next();
     int left() const { return m_left; }
     int right() const { return m_right; }
     int answer() const { return m_left * m_right; }
-    // True when `value` answers the question; any answer, right or wrong, uses the question up.
+    // True while no answer is taken.
+    bool closed() const { return m_clock() < m_closedUntil; }
+    // True when `value` answers the question (and the gate is open); any answer uses it up.
     bool check(int value);
 
 private:
     eng::Random m_random;
+    std::function<uint64_t()> m_clock;
     int m_left = 0, m_right = 0;
+    int m_wrongInARow = 0;
+    uint64_t m_closedUntil = 0;
 };
 
 // The host's own texts in one language.
@@ -44,6 +53,7 @@ struct HostTexts {
     const char* secondDigit;
     const char* cancel;
     const char* linkCopied;
+    const char* tryLater;
 };
 
 // The texts in the device's language, English when there are none in it.
@@ -87,8 +97,9 @@ inline constexpr const char* kMoreGamesPage = "https://play.google.com/store/app
 class DesktopHost : public eng::HostBridge {
 public:
     // `dialogs` null: headless, calls are only logged. `quit` runs when the player chose to leave.
-    DesktopHost(Dialogs* dialogs, std::function<void()> quit, std::string language, uint64_t seed)
-        : m_dialogs(dialogs), m_quit(std::move(quit)), m_texts(hostTexts(language)), m_gate(seed) {}
+    // `clock` (milliseconds) is SDL's when null.
+    DesktopHost(Dialogs* dialogs, std::function<void()> quit, const std::string& language, uint64_t seed,
+                std::function<uint64_t()> clock = {});
     bool callStatic(const std::string& classPath, const std::string& method,
                     const std::string& signature) override;
     // How to ask, once there is a window.

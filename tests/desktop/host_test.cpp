@@ -131,15 +131,39 @@ TEST(DesktopHost, EachAttemptGetsAFreshQuestion) {
     EXPECT_EQ(run.log.count("host: the grown-up question was answered"), 1u);
 
     // Every question has a two-digit answer, and they vary.
-    desktop::GrownUpGate gate(11);
+    desktop::GrownUpGate gate(11, [] { return uint64_t{0}; });
     std::set<int> seen;
     for (int i = 0; i < 500; ++i) {
         EXPECT_GE(gate.answer(), 10);
         EXPECT_LE(gate.answer(), 99);
         seen.insert(gate.answer());
-        EXPECT_FALSE(gate.check(-1));
+        gate.next();
     }
     EXPECT_GT(seen.size(), 15u);
+}
+
+TEST(DesktopHost, ThreeWrongAnswersCloseTheGateForAMinute) {
+    uint64_t now = 5000;
+    HostRun run;
+    desktop::DesktopHost host(&run.dialogs, [] {}, "en", 9, [&] { return now; });
+    eng::setLogSink(&run.log);
+    auto rate = [&](std::vector<std::string> answers) {
+        run.dialogs.answers = std::move(answers);
+        run.dialogs.messages.clear();
+        host.callStatic(host::kActivityClass, "rateUs", "()V");
+    };
+    for (int i = 0; i < desktop::GrownUpGate::kTries; ++i) rate({"wrong", "right"});
+    // Closed: one box says so, and the right answer is not even asked for.
+    rate({"ok"});
+    EXPECT_EQ(run.dialogs.messages, std::vector<std::string>{desktop::hostTexts("en").tryLater});
+    now += desktop::GrownUpGate::kClosedMillis - 1;
+    rate({"ok"});
+    EXPECT_TRUE(run.dialogs.pages.empty());
+    now += 1;
+    rate({"right", "right"});
+    eng::setLogSink(nullptr);
+    EXPECT_EQ(run.dialogs.pages, std::vector<std::string>{desktop::kStorePage});
+    EXPECT_EQ(run.log.count("host: the grown-up question is closed for a while"), 2u);
 }
 
 TEST(DesktopHost, AsksInTheDeviceLanguage) {
@@ -148,7 +172,8 @@ TEST(DesktopHost, AsksInTheDeviceLanguage) {
         EXPECT_STREQ(t.language, lang);
         EXPECT_NE(std::string(t.firstDigit).find("{a}"), std::string::npos) << lang;
         EXPECT_NE(std::string(t.firstDigit).find("{b}"), std::string::npos) << lang;
-        for (const char* text : {t.leaveQuestion, t.yes, t.no, t.gateTitle, t.secondDigit, t.cancel, t.linkCopied})
+        for (const char* text :
+             {t.leaveQuestion, t.yes, t.no, t.gateTitle, t.secondDigit, t.cancel, t.linkCopied, t.tryLater})
             EXPECT_GT(std::string(text).size(), 0u) << lang;
     }
     EXPECT_STREQ(desktop::hostTexts("sv").language, "en");

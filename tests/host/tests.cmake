@@ -1,6 +1,30 @@
-# Host tests, included from tests/CMakeLists.txt: the JNI bridge on a real Java VM, and the one SDL
-# host loop with the real game.
+# Host tests, included from tests/CMakeLists.txt: the Android host's grown-up gate with JUnit, the
+# JNI bridge on a real Java VM, and the one SDL host loop with the real game.
 set(VX_HOST_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+# The Java host's plain classes (no Android in them) and their JUnit tests, on this machine's JVM.
+find_package(Java 11 COMPONENTS Development Runtime)
+find_file(VX_JUNIT4_JAR junit4.jar PATHS /usr/share/java)
+find_file(VX_HAMCREST_JAR hamcrest-core.jar PATHS /usr/share/java)
+if(Java_JAVAC_EXECUTABLE AND Java_JAVA_EXECUTABLE AND VX_JUNIT4_JAR AND VX_HAMCREST_JAR)
+  set(_vx_app_java ${PROJECT_SOURCE_DIR}/android/app/src)
+  set(_vx_gate_dir ${CMAKE_CURRENT_BINARY_DIR}/host-gate-java)
+  set(_vx_gate_sources ${_vx_app_java}/main/java/org/vexlomir/babycare/GrownUpGate.java
+                       ${_vx_app_java}/main/java/org/vexlomir/babycare/HostTexts.java
+                       ${_vx_app_java}/test/java/org/vexlomir/babycare/GrownUpGateTest.java)
+  add_custom_command(OUTPUT ${_vx_gate_dir}/org/vexlomir/babycare/GrownUpGateTest.class
+                     COMMAND ${Java_JAVAC_EXECUTABLE} -encoding UTF-8 -Xlint:all -Werror
+                             -cp ${VX_JUNIT4_JAR} -d ${_vx_gate_dir} ${_vx_gate_sources}
+                     DEPENDS ${_vx_gate_sources}
+                     COMMENT "Compiling the Java host's gate and its tests")
+  add_custom_target(vx_java_gate_tests ALL DEPENDS ${_vx_gate_dir}/org/vexlomir/babycare/GrownUpGateTest.class)
+  add_test(NAME java_grown_up_gate
+           COMMAND ${Java_JAVA_EXECUTABLE} -cp ${_vx_gate_dir}:${VX_JUNIT4_JAR}:${VX_HAMCREST_JAR}
+                   org.junit.runner.JUnitCore org.vexlomir.babycare.GrownUpGateTest)
+  set_tests_properties(java_grown_up_gate PROPERTIES LABELS java)
+else()
+  message(STATUS "No JDK or JUnit 4: the Java host's gate is not tested (tools/deps.sh installs both)")
+endif()
 
 if(TARGET vx_jni_bridge)
   # The activity stand-ins, compiled into a folder of their own that is not on the VM's class path.
