@@ -26,6 +26,12 @@ else()
   message(STATUS "No JDK or JUnit 4: the Java host's gate is not tested (tools/deps.sh installs both)")
 endif()
 
+# The Android build's pinned, checked sources (the archives are made here; nothing is downloaded).
+add_test(NAME android_pinned_sources
+         COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/android_pins
+                 -P ${VX_HOST_TESTS}/PinnedSourcesTest.cmake)
+set_tests_properties(android_pinned_sources PROPERTIES LABELS android)
+
 if(TARGET vx_jni_bridge)
   # The activity stand-ins, compiled into a folder of their own that is not on the VM's class path.
   set(_vx_java_dir ${CMAKE_CURRENT_BINARY_DIR}/host-java)

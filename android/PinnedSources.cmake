@@ -1,0 +1,53 @@
+# Reading android/pinned-sources.txt, for fetch-sources.cmake and for the native build.
+#
+# vx_read_pins(FILE PREFIX) sets PREFIX_NAMES (the names in order) and, for each NAME,
+# PREFIX_NAME_VERSION, PREFIX_NAME_URL and PREFIX_NAME_SHA256 (empty while the file has "-").
+# A line that is not "name version url sha256" stops with an error naming it.
+function(vx_read_pins file prefix)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "${file} does not exist")
+  endif()
+  file(STRINGS "${file}" lines)
+  set(names "")
+  set(n 0)
+  foreach(line IN LISTS lines)
+    math(EXPR n "${n} + 1")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([A-Za-z0-9_]+)[ \t]+([0-9A-Za-z.+-]+)[ \t]+(https://[^ \t]+|file://[^ \t]+)[ \t]+([^ \t]+)$")
+      message(FATAL_ERROR "${file}:${n}: not \"name version archive sha256\": ${line}")
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    set(version "${CMAKE_MATCH_2}")
+    set(url "${CMAKE_MATCH_3}")
+    set(sha "${CMAKE_MATCH_4}")
+    if(sha STREQUAL "-")
+      set(sha "")
+    elseif(NOT sha MATCHES "^[0-9a-f]+$" OR NOT sha MATCHES "^................................................................$")
+      message(FATAL_ERROR "${file}:${n}: \"${sha}\" is not a SHA-256 (64 lowercase hex digits) or \"-\"")
+    endif()
+    list(APPEND names "${name}")
+    set(${prefix}_${name}_VERSION "${version}" PARENT_SCOPE)
+    set(${prefix}_${name}_URL "${url}" PARENT_SCOPE)
+    set(${prefix}_${name}_SHA256 "${sha}" PARENT_SCOPE)
+  endforeach()
+  set(${prefix}_NAMES "${names}" PARENT_SCOPE)
+endfunction()
+
+# The folder that fetch-sources.cmake made for NAME from the archive with SHA, or an error
+# saying what to run when there is none.
+function(vx_pinned_dir dest name sha out)
+  set(dir "${dest}/${name}")
+  set(stamp "")
+  if(EXISTS "${dir}/.vx-sha256")
+    file(READ "${dir}/.vx-sha256" stamp)
+    string(STRIP "${stamp}" stamp)
+  endif()
+  if(sha STREQUAL "" OR NOT stamp STREQUAL sha)
+    message(FATAL_ERROR "${name} is not fetched and checked against android/pinned-sources.txt; "
+                        "run `cmake -P android/fetch-sources.cmake` (see the README's Android section)")
+  endif()
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
