@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "host/HostMethods.h"
@@ -17,6 +18,16 @@ void GrownUpGate::next() {
     // Factors from 4 to 9: the product always has two digits, and no small child knows it.
     m_left = 4 + static_cast<int>(m_random.next() % 6);
     m_right = 4 + static_cast<int>(m_random.next() % 6);
+    // The other numbers are products too, so none stands out as the odd one.
+    std::vector<int> others;
+    for (int a = 4; a <= 9; ++a)
+        for (int b = a; b <= 9; ++b)
+            if (a * b != answer() && std::find(others.begin(), others.end(), a * b) == others.end())
+                others.push_back(a * b);
+    for (size_t i = others.size(); i > 1; --i) std::swap(others[i - 1], others[m_random.next() % i]);
+    m_choices.assign(others.begin(), others.begin() + (kChoices - 1));
+    m_choices.push_back(answer());
+    std::sort(m_choices.begin(), m_choices.end());
 }
 
 bool GrownUpGate::check(int value) {
@@ -37,35 +48,32 @@ namespace {
 // The languages of the game's title pictures, and a few more.
 const HostTexts kTexts[] = {
     {"en", "Leave the game?", "Yes", "No", "For grown-ups",
-     "What is {a} × {b}?\nPress the first digit of the answer.", "Now press the second digit.", "Cancel",
+     "What is {a} × {b}?", "And what is {a} × {b}?", "Cancel",
      "The link to the game is on the clipboard.", "Please try again in a minute."},
     {"ar", "هل تريد الخروج من اللعبة؟", "نعم", "لا", "للكبار",
-     "كم يساوي {a} × {b}؟\nاضغط الرقم الأول من الإجابة.", "الآن اضغط الرقم الثاني.", "إلغاء",
+     "كم يساوي {a} × {b}؟", "وكم يساوي {a} × {b}؟", "إلغاء",
      "رابط اللعبة في الحافظة.", "يرجى المحاولة مرة أخرى بعد دقيقة."},
-    {"zh", "退出游戏？", "是", "否", "家长专用", "{a} × {b} 等于多少？\n请按答案的第一位数字。",
-     "现在请按第二位数字。", "取消", "游戏链接已复制到剪贴板。", "请一分钟后再试。"},
+    {"zh", "退出游戏？", "是", "否", "家长专用", "{a} × {b} 等于多少？", "那么 {a} × {b} 等于多少？", "取消", "游戏链接已复制到剪贴板。", "请一分钟后再试。"},
     {"fr", "Quitter le jeu ?", "Oui", "Non", "Pour les adultes",
-     "Combien font {a} × {b} ?\nAppuyez sur le premier chiffre de la réponse.",
-     "Appuyez maintenant sur le deuxième chiffre.", "Annuler", "Le lien du jeu est dans le presse-papiers.", "Veuillez réessayer dans une minute."},
+     "Combien font {a} × {b} ?", "Et combien font {a} × {b} ?", "Annuler", "Le lien du jeu est dans le presse-papiers.", "Veuillez réessayer dans une minute."},
     {"de", "Spiel beenden?", "Ja", "Nein", "Für Erwachsene",
-     "Wie viel ist {a} × {b}?\nDrücken Sie die erste Ziffer der Antwort.", "Drücken Sie jetzt die zweite Ziffer.",
+     "Wie viel ist {a} × {b}?", "Und wie viel ist {a} × {b}?",
      "Abbrechen", "Der Link zum Spiel ist in der Zwischenablage.", "Bitte versuchen Sie es in einer Minute noch einmal."},
     {"ja", "ゲームを終了しますか？", "はい", "いいえ", "保護者の方へ",
-     "{a} × {b} はいくつですか？\n答えの最初の数字を押してください。", "次に2番目の数字を押してください。",
+     "{a} × {b} はいくつですか？", "では、{a} × {b} はいくつですか？",
      "キャンセル", "ゲームのリンクをクリップボードにコピーしました。", "1分後にもう一度お試しください。"},
-    {"ko", "게임을 종료할까요?", "예", "아니요", "보호자용", "{a} × {b}는 얼마인가요?\n답의 첫 번째 숫자를 누르세요.",
-     "이제 두 번째 숫자를 누르세요.", "취소", "게임 링크가 클립보드에 복사되었습니다.", "1분 후에 다시 시도해 주세요."},
+    {"ko", "게임을 종료할까요?", "예", "아니요", "보호자용", "{a} × {b}는 얼마인가요?", "그럼 {a} × {b}는 얼마인가요?", "취소", "게임 링크가 클립보드에 복사되었습니다.", "1분 후에 다시 시도해 주세요."},
     {"ru", "Выйти из игры?", "Да", "Нет", "Для взрослых",
-     "Сколько будет {a} × {b}?\nНажмите первую цифру ответа.", "Теперь нажмите вторую цифру.", "Отмена",
+     "Сколько будет {a} × {b}?", "А сколько будет {a} × {b}?", "Отмена",
      "Ссылка на игру в буфере обмена.", "Попробуйте ещё раз через минуту."},
     {"es", "¿Salir del juego?", "Sí", "No", "Para adultos",
-     "¿Cuánto es {a} × {b}?\nPulse la primera cifra de la respuesta.", "Ahora pulse la segunda cifra.",
+     "¿Cuánto es {a} × {b}?", "¿Y cuánto es {a} × {b}?",
      "Cancelar", "El enlace del juego está en el portapapeles.", "Vuelva a intentarlo dentro de un minuto."},
     {"it", "Uscire dal gioco?", "Sì", "No", "Per gli adulti",
-     "Quanto fa {a} × {b}?\nPremi la prima cifra della risposta.", "Ora premi la seconda cifra.", "Annulla",
+     "Quanto fa {a} × {b}?", "E quanto fa {a} × {b}?", "Annulla",
      "Il link del gioco è negli appunti.", "Riprova tra un minuto."},
     {"pt", "Sair do jogo?", "Sim", "Não", "Para adultos",
-     "Quanto é {a} × {b}?\nEscolha o primeiro algarismo da resposta.", "Agora escolha o segundo algarismo.",
+     "Quanto é {a} × {b}?", "E quanto é {a} × {b}?",
      "Cancelar", "O link do jogo está na área de transferência.", "Tente novamente daqui a um minuto."},
 };
 
@@ -131,21 +139,26 @@ bool DesktopHost::grownUpAnswers() {
         eng::log("host: the grown-up question is closed for a while");
         return false;
     }
-    std::vector<std::string> buttons;
-    for (char d = '0'; d <= '9'; ++d) buttons.emplace_back(1, d);
-    const int cancel = static_cast<int>(buttons.size());
-    buttons.emplace_back(m_texts.cancel);
-    auto digit = [&](const std::string& message) {
-        int chosen = m_dialogs->ask(m_texts.gateTitle, message, buttons, cancel);
-        return chosen >= 0 && chosen < cancel ? chosen : -1;
-    };
-    int first = digit(fillFactors(m_texts.firstDigit, m_gate.left(), m_gate.right()));
-    int second = first < 0 ? -1 : digit(m_texts.secondDigit);
-    bool passed = false;
-    if (second < 0)
-        m_gate.next();  // a question once seen is not asked again
-    else
-        passed = m_gate.check(first * 10 + second);
+    // Two questions in a row, each one of seven numbers: a child pressing at random passes one
+    // round in 49.
+    bool passed = true;
+    for (const char* text : {m_texts.question, m_texts.questionAgain}) {
+        std::vector<std::string> buttons;
+        for (int n : m_gate.choices()) buttons.push_back(std::to_string(n));
+        const int cancel = static_cast<int>(buttons.size());
+        buttons.emplace_back(m_texts.cancel);
+        int chosen = m_dialogs->ask(m_texts.gateTitle, fillFactors(text, m_gate.left(), m_gate.right()), buttons,
+                                    cancel);
+        if (chosen < 0 || chosen >= cancel) {
+            m_gate.next();  // a question once seen is not asked again
+            passed = false;
+            break;
+        }
+        if (!m_gate.check(m_gate.choices()[static_cast<size_t>(chosen)])) {
+            passed = false;
+            break;
+        }
+    }
     eng::log("host: the grown-up question was %s", passed ? "answered" : "not answered");
     return passed;
 }

@@ -15,12 +15,14 @@ struct SDL_Window;
 
 namespace desktop {
 
-// A question a small child cannot answer: a multiplication with a two-digit product. A grown-up
-// answers it before the game is left or anything outside it is opened. Three wrong answers in a
-// row close the gate for a minute, so pressing buttons at random gets nowhere.
+// A question a small child cannot answer: a multiplication with a two-digit product, picked
+// among seven numbers (a message box has room for no more buttons). A grown-up answers two in a
+// row before the game is left or anything outside it is opened. Three wrong answers in a row
+// close the gate for a minute, so pressing buttons at random gets nowhere.
 class GrownUpGate {
 public:
     static constexpr int kTries = 3;
+    static constexpr int kChoices = 7;
     static constexpr uint64_t kClosedMillis = 60000;
     // `clock` gives the time in milliseconds.
     GrownUpGate(uint64_t seed, std::function<uint64_t()> clock);
@@ -29,6 +31,8 @@ public:
     int left() const { return m_left; }
     int right() const { return m_right; }
     int answer() const { return m_left * m_right; }
+    // The numbers offered, in ascending order: the answer and six other products.
+    const std::vector<int>& choices() const { return m_choices; }
     // True while no answer is taken.
     bool closed() const { return m_clock() < m_closedUntil; }
     // True when `value` answers the question (and the gate is open); any answer uses it up.
@@ -38,6 +42,7 @@ private:
     eng::Random m_random;
     std::function<uint64_t()> m_clock;
     int m_left = 0, m_right = 0;
+    std::vector<int> m_choices;
     int m_wrongInARow = 0;
     uint64_t m_closedUntil = 0;
 };
@@ -49,8 +54,8 @@ struct HostTexts {
     const char* yes;
     const char* no;
     const char* gateTitle;
-    const char* firstDigit;   // "{a}" and "{b}" stand for the factors
-    const char* secondDigit;
+    const char* question;  // "{a}" and "{b}" stand for the factors
+    const char* questionAgain;  // the second question of a round
     const char* cancel;
     const char* linkCopied;
     const char* tryLater;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -17,7 +18,8 @@
 namespace {
 
 // Answers each message box as told: "no"/"yes" for the exit question, "right", "wrong" or
-// "cancel" for the grown-up question (reading the factors from its text, as a person would).
+// "cancel" for the grown-up question (reading the factors from its text and the numbers from its
+// buttons, as a person would), "ok" for a notice, "closed" for a box closed unanswered.
 class ScriptedDialogs : public desktop::Dialogs {
 public:
     std::vector<std::string> answers;
@@ -26,21 +28,27 @@ public:
     int ask(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
             int escape) override {
         messages.push_back(message);
-        std::smatch m;
-        if (std::regex_search(message, m, std::regex("(\\d) \xC3\x97 (\\d)"))) {
-            m_answer = std::stoi(m[1]) * std::stoi(m[2]);
-            m_digit = 0;
-        }
+        EXPECT_LE(buttons.size(), 8u) << "more buttons than a message box can show";
         if (answers.empty()) return -1;
         std::string a = answers.front();
         answers.erase(answers.begin());
         if (a == "no") return 0;
-        if (a == "yes" || a == "ok") return buttons.size() == 2 ? 1 : 0;
+        if (a == "yes") return 1;
+        if (a == "ok") return 0;
         if (a == "cancel") return escape;
         if (a == "closed") return -1;
-        int want = m_digit++ == 0 ? m_answer / 10 : m_answer % 10;
-        if (a == "wrong") want = (want + 1) % 10;
-        return want;
+        std::smatch m;
+        if (!std::regex_search(message, m, std::regex("(\\d) \xC3\x97 (\\d)"))) {
+            ADD_FAILURE() << "no question in " << message;
+            return -1;
+        }
+        std::string want = std::to_string(std::stoi(m[1]) * std::stoi(m[2]));
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            if (static_cast<int>(i) == escape) continue;
+            if ((a == "right") == (buttons[i] == want)) return static_cast<int>(i);
+        }
+        ADD_FAILURE() << "no button for " << a << " (" << want << ")";
+        return -1;
     }
     bool openPage(const std::string& url) override {
         pages.push_back(url);
@@ -50,9 +58,6 @@ public:
         copied.push_back(text);
         return true;
     }
-
-private:
-    int m_answer = 0, m_digit = 0;
 };
 
 struct HostRun {
@@ -74,11 +79,12 @@ TEST(DesktopHost, WaysOutWaitForAGrownUp) {
         {"extiDialog", {"closed"}, 0, {}, {}},
         {"extiDialog", {"yes", "right", "right"}, 1, {}, {}},
         {"extiDialog", {"yes", "right", "wrong"}, 0, {}, {}},
-        {"extiDialog", {"yes", "wrong", "right"}, 0, {}, {}},
+        {"extiDialog", {"yes", "wrong"}, 0, {}, {}},
         {"extiDialog", {"yes", "cancel"}, 0, {}, {}},
         {"extiDialog", {"yes", "right", "cancel"}, 0, {}, {}},
+        {"extiDialog", {"yes", "right", "closed"}, 0, {}, {}},
         {"rateUs", {"right", "right"}, 0, {store}, {}},
-        {"rateUs", {"wrong", "wrong"}, 0, {}, {}},
+        {"rateUs", {"wrong"}, 0, {}, {}},
         {"rateUs", {"closed"}, 0, {}, {}},
         {"moreGames", {"right", "right"}, 0, {more}, {}},
         {"moreGames", {"right", "wrong"}, 0, {}, {}},
@@ -120,22 +126,27 @@ TEST(DesktopHost, WithoutAWindowCallsAreOnlyLogged) {
 TEST(DesktopHost, EachAttemptGetsAFreshQuestion) {
     // A child pressing the same buttons again does not get a second go at the same sum.
     HostRun run;
-    run.dialogs.answers = {"wrong", "wrong", "cancel", "right", "right"};
+    run.dialogs.answers = {"wrong", "cancel", "right", "right"};
     desktop::DesktopHost host(&run.dialogs, [] {}, "en", 3);
     eng::setLogSink(&run.log);
     for (int i = 0; i < 3; ++i) host.callStatic(host::kActivityClass, "rateUs", "()V");
     eng::setLogSink(nullptr);
-    ASSERT_EQ(run.dialogs.messages.size(), 5u);
+    ASSERT_EQ(run.dialogs.messages.size(), 4u);
+    EXPECT_EQ(run.dialogs.messages[3].rfind("And what is ", 0), 0u) << "a round has two questions";
     EXPECT_EQ(run.dialogs.pages.size(), 1u);
     EXPECT_EQ(run.log.count("host: the grown-up question was not answered"), 2u);
     EXPECT_EQ(run.log.count("host: the grown-up question was answered"), 1u);
 
-    // Every question has a two-digit answer, and they vary.
+    // Every question has a two-digit answer among seven different numbers, and they vary.
     desktop::GrownUpGate gate(11, [] { return uint64_t{0}; });
     std::set<int> seen;
     for (int i = 0; i < 500; ++i) {
         EXPECT_GE(gate.answer(), 10);
         EXPECT_LE(gate.answer(), 99);
+        const std::vector<int>& c = gate.choices();
+        ASSERT_EQ(c.size(), size_t{desktop::GrownUpGate::kChoices});
+        EXPECT_TRUE(std::is_sorted(c.begin(), c.end()) && std::adjacent_find(c.begin(), c.end()) == c.end());
+        EXPECT_NE(std::find(c.begin(), c.end(), gate.answer()), c.end());
         seen.insert(gate.answer());
         gate.next();
     }
@@ -152,7 +163,7 @@ TEST(DesktopHost, ThreeWrongAnswersCloseTheGateForAMinute) {
         run.dialogs.messages.clear();
         host.callStatic(host::kActivityClass, "rateUs", "()V");
     };
-    for (int i = 0; i < desktop::GrownUpGate::kTries; ++i) rate({"wrong", "right"});
+    for (int i = 0; i < desktop::GrownUpGate::kTries; ++i) rate({"wrong"});
     // Closed: one box says so, and the right answer is not even asked for.
     rate({"ok"});
     EXPECT_EQ(run.dialogs.messages, std::vector<std::string>{desktop::hostTexts("en").tryLater});
@@ -170,10 +181,12 @@ TEST(DesktopHost, AsksInTheDeviceLanguage) {
     for (const char* lang : {"en", "ar", "zh", "fr", "de", "ja", "ko", "ru", "es", "it", "pt"}) {
         const desktop::HostTexts& t = desktop::hostTexts(lang);
         EXPECT_STREQ(t.language, lang);
-        EXPECT_NE(std::string(t.firstDigit).find("{a}"), std::string::npos) << lang;
-        EXPECT_NE(std::string(t.firstDigit).find("{b}"), std::string::npos) << lang;
+        for (const char* q : {t.question, t.questionAgain}) {
+            EXPECT_NE(std::string(q).find("{a}"), std::string::npos) << lang;
+            EXPECT_NE(std::string(q).find("{b}"), std::string::npos) << lang;
+        }
         for (const char* text :
-             {t.leaveQuestion, t.yes, t.no, t.gateTitle, t.secondDigit, t.cancel, t.linkCopied, t.tryLater})
+             {t.leaveQuestion, t.yes, t.no, t.gateTitle, t.cancel, t.linkCopied, t.tryLater})
             EXPECT_GT(std::string(text).size(), 0u) << lang;
     }
     EXPECT_STREQ(desktop::hostTexts("sv").language, "en");
