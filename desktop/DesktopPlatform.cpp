@@ -48,7 +48,8 @@ bool holdsStore(const std::string& folder) {
     // The store's own file names (engine/Settings.h): the current file and the previous good one.
     std::error_code ec;
     namespace fs = std::filesystem;
-    return fs::exists(fs::path(folder) / "settings.txt", ec) || fs::exists(fs::path(folder) / "settings.prev", ec);
+    return fs::exists(fs::path(folder) / "settings.txt", ec) ||
+           fs::exists(fs::path(folder) / "settings.prev", ec);
 }
 
 class DesktopPlatform : public host::Platform {
@@ -69,7 +70,8 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(opt.dataFolder, ec);
         if (m_file.open(path)) return m_file;
-        std::fprintf(stderr, "vexlomir: cannot write the log file %s; logging to the terminal\n", path.c_str());
+        std::fprintf(stderr, "vexlomir: cannot write the log file %s; logging to the terminal\n",
+                     path.c_str());
         return m_stderr;
     }
 
@@ -98,4 +100,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<host::Platform> host::makePlatform() { return std::make_unique<DesktopPlatform>(); }
+std::unique_ptr<host::Platform> host::makePlatform() {
+    return std::make_unique<DesktopPlatform>();
+}

@@ -47,33 +47,33 @@ namespace {
 
 // The languages of the game's title pictures, and a few more.
 const HostTexts kTexts[] = {
-    {"en", "Leave the game?", "Yes", "No", "For grown-ups",
-     "What is {a} × {b}?", "And what is {a} × {b}?", "Cancel",
-     "The link to the game is on the clipboard.", "Please try again in a minute."},
-    {"ar", "هل تريد الخروج من اللعبة؟", "نعم", "لا", "للكبار",
-     "كم يساوي {a} × {b}؟", "وكم يساوي {a} × {b}؟", "إلغاء",
-     "رابط اللعبة في الحافظة.", "يرجى المحاولة مرة أخرى بعد دقيقة."},
-    {"zh", "退出游戏？", "是", "否", "家长专用", "{a} × {b} 等于多少？", "那么 {a} × {b} 等于多少？", "取消", "游戏链接已复制到剪贴板。", "请一分钟后再试。"},
-    {"fr", "Quitter le jeu ?", "Oui", "Non", "Pour les adultes",
-     "Combien font {a} × {b} ?", "Et combien font {a} × {b} ?", "Annuler", "Le lien du jeu est dans le presse-papiers.", "Veuillez réessayer dans une minute."},
-    {"de", "Spiel beenden?", "Ja", "Nein", "Für Erwachsene",
-     "Wie viel ist {a} × {b}?", "Und wie viel ist {a} × {b}?",
-     "Abbrechen", "Der Link zum Spiel ist in der Zwischenablage.", "Bitte versuchen Sie es in einer Minute noch einmal."},
-    {"ja", "ゲームを終了しますか？", "はい", "いいえ", "保護者の方へ",
-     "{a} × {b} はいくつですか？", "では、{a} × {b} はいくつですか？",
-     "キャンセル", "ゲームのリンクをクリップボードにコピーしました。", "1分後にもう一度お試しください。"},
-    {"ko", "게임을 종료할까요?", "예", "아니요", "보호자용", "{a} × {b}는 얼마인가요?", "그럼 {a} × {b}는 얼마인가요?", "취소", "게임 링크가 클립보드에 복사되었습니다.", "1분 후에 다시 시도해 주세요."},
-    {"ru", "Выйти из игры?", "Да", "Нет", "Для взрослых",
-     "Сколько будет {a} × {b}?", "А сколько будет {a} × {b}?", "Отмена",
-     "Ссылка на игру в буфере обмена.", "Попробуйте ещё раз через минуту."},
-    {"es", "¿Salir del juego?", "Sí", "No", "Para adultos",
-     "¿Cuánto es {a} × {b}?", "¿Y cuánto es {a} × {b}?",
-     "Cancelar", "El enlace del juego está en el portapapeles.", "Vuelva a intentarlo dentro de un minuto."},
-    {"it", "Uscire dal gioco?", "Sì", "No", "Per gli adulti",
-     "Quanto fa {a} × {b}?", "E quanto fa {a} × {b}?", "Annulla",
-     "Il link del gioco è negli appunti.", "Riprova tra un minuto."},
-    {"pt", "Sair do jogo?", "Sim", "Não", "Para adultos",
-     "Quanto é {a} × {b}?", "E quanto é {a} × {b}?",
+    {"en", "Leave the game?", "Yes", "No", "For grown-ups", "What is {a} × {b}?", "And what is {a} × {b}?",
+     "Cancel", "The link to the game is on the clipboard.", "Please try again in a minute."},
+    {"ar", "هل تريد الخروج من اللعبة؟", "نعم", "لا", "للكبار", "كم يساوي {a} × {b}؟", "وكم يساوي {a} × {b}؟",
+     "إلغاء", "رابط اللعبة في الحافظة.", "يرجى المحاولة مرة أخرى بعد دقيقة."},
+    {"zh", "退出游戏？", "是", "否", "家长专用", "{a} × {b} 等于多少？", "那么 {a} × {b} 等于多少？", "取消",
+     "游戏链接已复制到剪贴板。", "请一分钟后再试。"},
+    {"fr", "Quitter le jeu ?", "Oui", "Non", "Pour les adultes", "Combien font {a} × {b} ?",
+     "Et combien font {a} × {b} ?", "Annuler", "Le lien du jeu est dans le presse-papiers.",
+     "Veuillez réessayer dans une minute."},
+    {"de", "Spiel beenden?", "Ja", "Nein", "Für Erwachsene", "Wie viel ist {a} × {b}?",
+     "Und wie viel ist {a} × {b}?", "Abbrechen", "Der Link zum Spiel ist in der Zwischenablage.",
+     "Bitte versuchen Sie es in einer Minute noch einmal."},
+    {"ja", "ゲームを終了しますか？", "はい", "いいえ", "保護者の方へ", "{a} × {b} はいくつですか？",
+     "では、{a} × {b} はいくつですか？", "キャンセル", "ゲームのリンクをクリップボードにコピーしました。",
+     "1分後にもう一度お試しください。"},
+    {"ko", "게임을 종료할까요?", "예", "아니요", "보호자용", "{a} × {b}는 얼마인가요?",
+     "그럼 {a} × {b}는 얼마인가요?", "취소", "게임 링크가 클립보드에 복사되었습니다.",
+     "1분 후에 다시 시도해 주세요."},
+    {"ru", "Выйти из игры?", "Да", "Нет", "Для взрослых", "Сколько будет {a} × {b}?",
+     "А сколько будет {a} × {b}?", "Отмена", "Ссылка на игру в буфере обмена.",
+     "Попробуйте ещё раз через минуту."},
+    {"es", "¿Salir del juego?", "Sí", "No", "Para adultos", "¿Cuánto es {a} × {b}?",
+     "¿Y cuánto es {a} × {b}?", "Cancelar", "El enlace del juego está en el portapapeles.",
+     "Vuelva a intentarlo dentro de un minuto."},
+    {"it", "Uscire dal gioco?", "Sì", "No", "Per gli adulti", "Quanto fa {a} × {b}?",
+     "E quanto fa {a} × {b}?", "Annulla", "Il link del gioco è negli appunti.", "Riprova tra un minuto."},
+    {"pt", "Sair do jogo?", "Sim", "Não", "Para adultos", "Quanto é {a} × {b}?", "E quanto é {a} × {b}?",
      "Cancelar", "O link do jogo está na área de transferência.", "Tente novamente daqui a um minuto."},
 };
 
@@ -91,14 +91,14 @@ const HostTexts& hostTexts(const std::string& language) {
     return kTexts[0];
 }
 
-int SdlDialogs::ask(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                    int escape) {
+int SdlDialogs::ask(const std::string& title, const std::string& message,
+                    const std::vector<std::string>& buttons, int escape) {
     std::vector<SDL_MessageBoxButtonData> data;
     for (size_t i = 0; i < buttons.size(); ++i) {
         Uint32 flags = static_cast<int>(i) == escape ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
         data.push_back({flags, static_cast<int>(i), buttons[i].c_str()});
     }
-    SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,  m_window,    title.c_str(), message.c_str(),
+    SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,    m_window,    title.c_str(), message.c_str(),
                            static_cast<int>(data.size()), data.data(), nullptr};
     int chosen = -1;
     if (SDL_ShowMessageBox(&box, &chosen) != 0) {
@@ -120,8 +120,8 @@ bool SdlDialogs::copyText(const std::string& text) {
     return false;
 }
 
-DesktopHost::DesktopHost(Dialogs* dialogs, std::function<void()> quit, const std::string& language, uint64_t seed,
-                         std::function<uint64_t()> clock)
+DesktopHost::DesktopHost(Dialogs* dialogs, std::function<void()> quit, const std::string& language,
+                         uint64_t seed, std::function<uint64_t()> clock)
     : m_dialogs(dialogs),
       m_quit(std::move(quit)),
       m_texts(hostTexts(language)),
@@ -147,8 +147,8 @@ bool DesktopHost::grownUpAnswers() {
         for (int n : m_gate.choices()) buttons.push_back(std::to_string(n));
         const int cancel = static_cast<int>(buttons.size());
         buttons.emplace_back(m_texts.cancel);
-        int chosen = m_dialogs->ask(m_texts.gateTitle, fillFactors(text, m_gate.left(), m_gate.right()), buttons,
-                                    cancel);
+        int chosen = m_dialogs->ask(m_texts.gateTitle, fillFactors(text, m_gate.left(), m_gate.right()),
+                                    buttons, cancel);
         if (chosen < 0 || chosen >= cancel) {
             m_gate.next();  // a question once seen is not asked again
             passed = false;

@@ -54,7 +54,7 @@ struct HostTexts {
     const char* yes;
     const char* no;
     const char* gateTitle;
-    const char* question;  // "{a}" and "{b}" stand for the factors
+    const char* question;       // "{a}" and "{b}" stand for the factors
     const char* questionAgain;  // the second question of a round
     const char* cancel;
     const char* linkCopied;
@@ -70,8 +70,8 @@ public:
     virtual ~Dialogs() = default;
     // Shows a message with buttons; the index of the button pressed, or -1 when the box was
     // closed or could not be shown. `escape` is the button Escape presses.
-    virtual int ask(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                    int escape) = 0;
+    virtual int ask(const std::string& title, const std::string& message,
+                    const std::vector<std::string>& buttons, int escape) = 0;
     // Opens a web page in the browser; false when it could not.
     virtual bool openPage(const std::string& url) = 0;
     // Puts text on the clipboard; false when it could not.
@@ -92,7 +92,8 @@ private:
 };
 
 // The app's page in the store, and the page of the other games.
-inline constexpr const char* kStorePage = "https://play.google.com/store/apps/details?id=org.vexlomir.babycare";
+inline constexpr const char* kStorePage =
+    "https://play.google.com/store/apps/details?id=org.vexlomir.babycare";
 inline constexpr const char* kMoreGamesPage = "https://play.google.com/store/apps/developer?id=Vexlomir";
 
 // Answers the seven methods the game calls; each one writes "host: METHOD" to the log. With

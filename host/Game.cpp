@@ -43,7 +43,8 @@ private:
 
 }  // namespace
 
-int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptCommand>& script, Platform& platform) {
+int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptCommand>& script,
+            Platform& platform) {
     std::error_code ec;
     std::filesystem::create_directories(opt.shotsFolder, ec);
 
@@ -114,7 +115,8 @@ int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptComman
             hooks.foreground = [&] { loop->lifecycle().foreground(); };
             hooks.hostCalls = [&](const std::string& method) { return bridge.calls(method); };
             std::unique_ptr<desktop::ScriptPlayer> player;
-            if (!opt.script.empty()) player = std::make_unique<desktop::ScriptPlayer>(script, director, hooks);
+            if (!opt.script.empty())
+                player = std::make_unique<desktop::ScriptPlayer>(script, director, hooks);
             status = loop->run(player.get());
             loop.reset();
         }

@@ -9,8 +9,8 @@ inline constexpr const char* kActivityClass = "org/vexlomir/babycare/AppActivity
 // Every method's signature.
 inline constexpr const char* kHostSignature = "()V";
 // The seven methods: three advert hooks, the exit dialog, and the three ways out to the store.
-inline constexpr const char* kHostMethods[] = {"showFullAd", "showChartboost_FULLAD", "displayVideoAds",
-                                               "extiDialog", "rateUs",     "moreGames",
-                                               "shareApp"};
+inline constexpr const char* kHostMethods[] = {
+    "showFullAd", "showChartboost_FULLAD", "displayVideoAds", "extiDialog", "rateUs", "moreGames",
+    "shareApp"};
 
 }  // namespace host

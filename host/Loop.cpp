@@ -54,7 +54,9 @@ void Lifecycle::lowMemory() {
     save();
 }
 
-void Lifecycle::terminating() { save(); }
+void Lifecycle::terminating() {
+    save();
+}
 
 void Lifecycle::save() {
     // The game flushes after each of its writes; this catches anything set since, and makes sure

@@ -22,7 +22,16 @@ class InputTranslator {
 public:
     // What the host should do besides the queued input.
     // Terminating: the system ends the app now (Android), with no second chance to save.
-    enum class Signal { None, Quit, Terminating, Background, Foreground, LowMemory, ToggleFullscreen, Screenshot };
+    enum class Signal {
+        None,
+        Quit,
+        Terminating,
+        Background,
+        Foreground,
+        LowMemory,
+        ToggleFullscreen,
+        Screenshot
+    };
 
     // Handles one event; pointer positions are mapped from the window to frame pixels.
     Signal handle(const SDL_Event& event, Director& director, const Video& video);

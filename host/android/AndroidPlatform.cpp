@@ -20,7 +20,9 @@ namespace {
 // Log lines to logcat, tagged with the app's name.
 class LogcatLog : public eng::LogSink {
 public:
-    void write(const std::string& line) override { __android_log_write(ANDROID_LOG_INFO, "vexlomir", line.c_str()); }
+    void write(const std::string& line) override {
+        __android_log_write(ANDROID_LOG_INFO, "vexlomir", line.c_str());
+    }
 };
 
 // What answers when the activity cannot be reached: every method is missing, so each call gets
@@ -78,7 +80,8 @@ public:
             }
             if (loader) {
                 m_bridge = host::JniHostBridge::create(
-                    env, loader, host::kActivityClass, {std::begin(host::kHostMethods), std::end(host::kHostMethods)});
+                    env, loader, host::kActivityClass,
+                    {std::begin(host::kHostMethods), std::end(host::kHostMethods)});
                 env->DeleteLocalRef(loader);
             }
             env->DeleteLocalRef(cls);
@@ -115,4 +118,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<host::Platform> host::makePlatform() { return std::make_unique<AndroidPlatform>(); }
+std::unique_ptr<host::Platform> host::makePlatform() {
+    return std::make_unique<AndroidPlatform>();
+}

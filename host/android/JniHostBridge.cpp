@@ -27,7 +27,9 @@ public:
     }
     ThreadEnv(const ThreadEnv&) = delete;
     ThreadEnv& operator=(const ThreadEnv&) = delete;
-    JNIEnv* get() const { return m_env; }
+    JNIEnv* get() const {
+        return m_env;
+    }
 
 private:
     JavaVM* m_vm;
@@ -69,7 +71,8 @@ std::string takeException(JNIEnv* env) {
 
 }  // namespace
 
-std::unique_ptr<JniHostBridge> JniHostBridge::create(JNIEnv* env, jobject loader, const std::string& classPath,
+std::unique_ptr<JniHostBridge> JniHostBridge::create(JNIEnv* env, jobject loader,
+                                                     const std::string& classPath,
                                                      const std::vector<std::string>& methods) {
     JavaVM* vm = nullptr;
     if (!env || env->GetJavaVM(&vm) != JNI_OK || !vm) return nullptr;
@@ -77,7 +80,8 @@ std::unique_ptr<JniHostBridge> JniHostBridge::create(JNIEnv* env, jobject loader
     if (loader) {
         jclass loaderClass = env->FindClass("java/lang/ClassLoader");
         if (loaderClass) {
-            bridge->m_loadClass = env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+            bridge->m_loadClass =
+                env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
             env->DeleteLocalRef(loaderClass);
         }
         if (clearException(env) || !bridge->m_loadClass) {
@@ -150,7 +154,8 @@ bool JniHostBridge::callStatic(const std::string& classPath, const std::string& 
         return false;
     }
     // Whatever an earlier caller left pending must not reach the lookups below.
-    if (clearException(env)) eng::log("host bridge: an exception left pending before %s was cleared", method.c_str());
+    if (clearException(env))
+        eng::log("host bridge: an exception left pending before %s was cleared", method.c_str());
     jclass cls = nullptr;
     jmethodID id = nullptr;
     {

@@ -43,7 +43,7 @@ private:
     jobject m_loader = nullptr;       // global reference
     jmethodID m_loadClass = nullptr;  // ClassLoader.loadClass(String)
     std::mutex m_mutex;
-    std::map<std::string, jclass> m_classes;  // global references; null for classes not found
+    std::map<std::string, jclass> m_classes;     // global references; null for classes not found
     std::map<std::string, jmethodID> m_methods;  // by "class.method"
 };
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -100,7 +100,8 @@ TEST(DesktopHost, WaysOutWaitForAGrownUp) {
         HostRun run;
         run.dialogs.answers = r.answers;
         eng::setLogSink(&run.log);
-        desktop::DesktopHost host(&run.dialogs, [&] { ++run.quits; }, "en", 7);
+        desktop::DesktopHost host(
+            &run.dialogs, [&] { ++run.quits; }, "en", 7);
         EXPECT_TRUE(host.callStatic(host::kActivityClass, r.method, "()V"));
         eng::setLogSink(nullptr);
         EXPECT_EQ(run.quits, r.quits);
@@ -115,8 +116,10 @@ TEST(DesktopHost, WithoutAWindowCallsAreOnlyLogged) {
     eng::headless::RecordingLog log;
     eng::setLogSink(&log);
     int quits = 0;
-    desktop::DesktopHost host(nullptr, [&] { ++quits; }, "en", 1);
-    for (const char* m : host::kHostMethods) EXPECT_TRUE(host.callStatic(host::kActivityClass, m, "()V")) << m;
+    desktop::DesktopHost host(
+        nullptr, [&] { ++quits; }, "en", 1);
+    for (const char* m : host::kHostMethods)
+        EXPECT_TRUE(host.callStatic(host::kActivityClass, m, "()V")) << m;
     EXPECT_FALSE(host.callStatic(host::kActivityClass, "launchRockets", "()V"));
     eng::setLogSink(nullptr);
     EXPECT_EQ(quits, 0);
@@ -127,7 +130,8 @@ TEST(DesktopHost, EachAttemptGetsAFreshQuestion) {
     // A child pressing the same buttons again does not get a second go at the same sum.
     HostRun run;
     run.dialogs.answers = {"wrong", "cancel", "right", "right"};
-    desktop::DesktopHost host(&run.dialogs, [] {}, "en", 3);
+    desktop::DesktopHost host(
+        &run.dialogs, [] {}, "en", 3);
     eng::setLogSink(&run.log);
     for (int i = 0; i < 3; ++i) host.callStatic(host::kActivityClass, "rateUs", "()V");
     eng::setLogSink(nullptr);
@@ -156,7 +160,8 @@ TEST(DesktopHost, EachAttemptGetsAFreshQuestion) {
 TEST(DesktopHost, ThreeWrongAnswersCloseTheGateForAMinute) {
     uint64_t now = 5000;
     HostRun run;
-    desktop::DesktopHost host(&run.dialogs, [] {}, "en", 9, [&] { return now; });
+    desktop::DesktopHost host(
+        &run.dialogs, [] {}, "en", 9, [&] { return now; });
     eng::setLogSink(&run.log);
     auto rate = [&](std::vector<std::string> answers) {
         run.dialogs.answers = std::move(answers);
@@ -193,7 +198,8 @@ TEST(DesktopHost, AsksInTheDeviceLanguage) {
 
     HostRun run;
     run.dialogs.answers = {"yes", "right", "right"};
-    desktop::DesktopHost host(&run.dialogs, [&] { ++run.quits; }, "de", 5);
+    desktop::DesktopHost host(
+        &run.dialogs, [&] { ++run.quits; }, "de", 5);
     eng::setLogSink(&run.log);
     host.callStatic(host::kActivityClass, "extiDialog", "()V");
     eng::setLogSink(nullptr);

@@ -89,12 +89,18 @@ jobject classLoaderFor(JNIEnv* env, const std::string& dir) {
     jclass loaderClass = env->FindClass("java/net/URLClassLoader");
     jstring path = env->NewStringUTF(dir.c_str());
     if (!failed(env)) {
-        jobject file = env->NewObject(fileClass, env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V"), path);
-        jobject uri = failed(env) ? nullptr : env->CallObjectMethod(file, env->GetMethodID(fileClass, "toURI", "()Ljava/net/URI;"));
-        jobject url = failed(env) ? nullptr : env->CallObjectMethod(uri, env->GetMethodID(uriClass, "toURL", "()Ljava/net/URL;"));
+        jobject file =
+            env->NewObject(fileClass, env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V"), path);
+        jobject uri = failed(env) ? nullptr
+                                  : env->CallObjectMethod(
+                                        file, env->GetMethodID(fileClass, "toURI", "()Ljava/net/URI;"));
+        jobject url =
+            failed(env) ? nullptr
+                        : env->CallObjectMethod(uri, env->GetMethodID(uriClass, "toURL", "()Ljava/net/URL;"));
         jobjectArray urls = failed(env) ? nullptr : env->NewObjectArray(1, urlClass, url);
         if (urls && !failed(env))
-            loader = env->NewObject(loaderClass, env->GetMethodID(loaderClass, "<init>", "([Ljava/net/URL;)V"), urls);
+            loader = env->NewObject(loaderClass,
+                                    env->GetMethodID(loaderClass, "<init>", "([Ljava/net/URL;)V"), urls);
         if (failed(env)) loader = nullptr;
     }
     if (loader) loader = env->NewGlobalRef(loader);
@@ -142,7 +148,8 @@ protected:
         std::string out = "(the stand-in could not be asked)";
         jstring name = env->NewStringUTF("org.vexlomir.babycare.AppActivity");
         jclass loaderClass = env->GetObjectClass(loader);
-        jmethodID loadClass = env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+        jmethodID loadClass =
+            env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
         auto cls = static_cast<jclass>(env->CallObjectMethod(loader, loadClass, name));
         if (!failed(env) && cls) {
             jmethodID take = env->GetStaticMethodID(cls, "takeCalls", "()Ljava/lang/String;");
@@ -179,8 +186,8 @@ TEST_F(JniBridge, EveryGameRequestCallsItsMethodOnce) {
     AdmobHelper::moreGames();
     AdmobHelper::shareApp();
     const char* t = "@main";
-    EXPECT_EQ(takeCalls(), std::string("showFullAd") + t + ",showChartboost_FULLAD" + t + ",displayVideoAds" + t +
-                               ",extiDialog" + t + ",rateUs" + t + ",moreGames" + t + ",shareApp" + t);
+    EXPECT_EQ(takeCalls(), std::string("showFullAd") + t + ",showChartboost_FULLAD" + t + ",displayVideoAds" +
+                               t + ",extiDialog" + t + ",rateUs" + t + ",moreGames" + t + ",shareApp" + t);
     EXPECT_TRUE(log.withPrefix("host bridge").empty()) << log.withPrefix("host bridge").front();
     for (const char* line : {"Android full screen called", "CHARTBOOST FULLAD CALLED", "showVideo"})
         EXPECT_TRUE(log.contains(line)) << line;
@@ -194,7 +201,8 @@ TEST_F(JniBridge, MissingOrFailingMethodsLogAndTheNextCallStillWorks) {
     startEngine();
     // A method the class lacks (it has moreGames(int) only): the engine's line, no exception left.
     EXPECT_FALSE(eng::callHostStatic(kOldActivity, "moreGames", "()V"));
-    EXPECT_TRUE(log.contains("host bridge: static method moreGames()V not found in " + std::string(kOldActivity)));
+    EXPECT_TRUE(
+        log.contains("host bridge: static method moreGames()V not found in " + std::string(kOldActivity)));
     EXPECT_FALSE(env->ExceptionCheck());
     EXPECT_TRUE(eng::callHostStatic(kOldActivity, "rateUs", "()V"));
     EXPECT_EQ(takeCalls(), "rateUs@main");
@@ -209,7 +217,8 @@ TEST_F(JniBridge, MissingOrFailingMethodsLogAndTheNextCallStillWorks) {
 
     // A missing class, a method never looked up before, and one with arguments.
     EXPECT_FALSE(eng::callHostStatic("org/vexlomir/babycare/NoSuchActivity", "rateUs", "()V"));
-    EXPECT_TRUE(log.contains("host bridge: static method rateUs()V not found in org/vexlomir/babycare/NoSuchActivity"));
+    EXPECT_TRUE(log.contains(
+        "host bridge: static method rateUs()V not found in org/vexlomir/babycare/NoSuchActivity"));
     EXPECT_TRUE(eng::callHostStatic(host::kActivityClass, "moreGames", "()V"));
     EXPECT_FALSE(eng::callHostStatic(host::kActivityClass, "moreGames", "(I)V"));
     EXPECT_EQ(takeCalls(), "moreGames@main");
