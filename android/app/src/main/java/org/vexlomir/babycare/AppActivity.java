@@ -32,6 +32,8 @@ public class AppActivity extends SDLActivity {
     private static volatile AppActivity running;
 
     private final GrownUpGate gate = new GrownUpGate(new Random(), SystemClock::elapsedRealtime);
+    // The host's dialog on screen, if any: a second request while one shows is not stacked on it.
+    private AlertDialog dialog;
 
     @Override
     protected String[] getLibraries() {
@@ -97,17 +99,26 @@ public class AppActivity extends SDLActivity {
         return HostTexts.forLanguage(Locale.getDefault().getLanguage());
     }
 
+    private boolean dialogShowing() {
+        return dialog != null && dialog.isShowing();
+    }
+
     private void askToLeave() {
+        if (dialogShowing()) return;
         HostTexts t = texts();
-        new AlertDialog.Builder(this)
+        dialog = new AlertDialog.Builder(this)
                 .setMessage(t.leaveQuestion)
                 .setNegativeButton(t.no, null)
-                .setPositiveButton(t.yes, (dialog, which) -> afterGrownUp(AppActivity::finish))
+                .setPositiveButton(t.yes, (d, which) -> {
+                    dialog = null;  // this one closes as the question opens
+                    afterGrownUp(AppActivity::finish);
+                })
                 .show();
     }
 
     // Asks the gate's question; runs `then` only when a grown-up answered it.
     private void afterGrownUp(Step then) {
+        if (dialogShowing()) return;
         HostTexts t = texts();
         if (gate.isClosed()) {
             Toast.makeText(this, t.closed, Toast.LENGTH_LONG).show();
@@ -116,12 +127,13 @@ public class AppActivity extends SDLActivity {
         GrownUpGate.Question question = gate.ask();
         EditText answer = new EditText(this);
         answer.setInputType(InputType.TYPE_CLASS_NUMBER);
-        new AlertDialog.Builder(this)
+        dialog = new AlertDialog.Builder(this)
                 .setTitle(t.gateTitle)
                 .setMessage(t.question(question.left, question.right))
                 .setView(answer)
                 .setNegativeButton(t.cancel, null)
-                .setPositiveButton(t.ok, (dialog, which) -> {
+                .setPositiveButton(t.ok, (d, which) -> {
+                    dialog = null;
                     switch (gate.answer(question, answer.getText().toString())) {
                         case PASSED:
                             then.run(this);
