@@ -2,8 +2,9 @@
 # The test command: installs what it needs, then builds the Release configuration (as a packager
 # builds it, with warnings as errors) and runs every test; then builds everything again with the
 # address and undefined-behaviour sanitizers, SDL backend and desktop program included, and runs the
-# tests there too, replaying every fuzz corpus. `--quick` skips the sanitizer pass.
-# VX_JOBS caps the parallel jobs (default: every core).
+# tests there too, replaying every fuzz corpus; then cross-builds the engine, the game and their
+# tests for 64-bit and 32-bit ARM and runs them under qemu-user. `--quick` skips the sanitizer and
+# ARM passes. VX_JOBS caps the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -21,4 +22,8 @@ if [ "${1:-}" != "--quick" ]; then
   # A real window loads the X and GL drivers, which leak where no stack can name them: leaks are
   # checked everywhere but there.
   ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -R '_xvfb$'
+
+  for arch in arm64 armhf; do
+    JOBS="$jobs" bash tools/cross-test.sh "$arch"
+  done
 fi
