@@ -1,8 +1,12 @@
 #include "screens/Description_Screen.h"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
+// The parser's pool hands out its values at 4-byte steps on 32-bit targets, yet a value holds a
+// double and a 64-bit integer, which want 8 on 32-bit ARM: keep every target at 8.
+#define RAPIDJSON_ALIGN(x) (((x) + static_cast<size_t>(7u)) & ~static_cast<size_t>(7u))
 #include <rapidjson/document.h>
 
 #include "screens/Main_Screen.h"
