@@ -12,6 +12,11 @@ case "$arch" in
   *) echo "usage: bash tools/cross-test.sh arm64|armhf" >&2; exit 2 ;;
 esac
 jobs="${JOBS:-$(nproc)}"
+# 32-bit ARM code is Thumb by default, where every function's address is odd; the alignment check
+# takes a reference bound to a function (a std::function made from one) for a misaligned object.
+# ARM-mode code has the same data layout and even addresses, so the check stays on for data.
+extra=""
+[ "$arch" = armhf ] && extra="-marm"
 
 bash tools/deps.sh --cross "$arch"
 
@@ -25,7 +30,7 @@ cmake --build build -j "$jobs" --target assets
 cmake -S . -B "build-$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake" \
   -DVX_BUILD_SDL=OFF -DVX_BUILD_BENCH=OFF -DVX_ASSET_PACK="$PWD/build/assets" \
   -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-  "-DCMAKE_CXX_FLAGS=-fsanitize=undefined,float-cast-overflow -fno-sanitize-recover=all" \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=undefined,float-cast-overflow -fno-sanitize-recover=all $extra" \
   "-DCMAKE_EXE_LINKER_FLAGS=-static-libubsan"
 cmake --build "build-$arch" -j "$jobs"
 ctest --test-dir "build-$arch" --output-on-failure --no-tests=error -j "$jobs"
