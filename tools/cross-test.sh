@@ -26,10 +26,10 @@ cmake --build build -j "$jobs" --target assets
 # The undefined-behaviour checks are on: under qemu a misaligned access or an out-of-range float
 # conversion runs as if nothing were wrong, where a device may trap or give another number. Their
 # runtime is linked in, since the target's shared copy is not where the target's loader looks.
-# Optimised as the host build is, without its debug information, which only costs build time here.
+# Release, as the host build is.
 cmake -S . -B "build-$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake" \
   -DVX_BUILD_SDL=OFF -DVX_BUILD_BENCH=OFF -DVX_WERROR=ON -DVX_ASSET_PACK="$PWD/build/assets" \
-  -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_CXX_FLAGS=-fsanitize=undefined,float-cast-overflow -fno-sanitize-recover=all $extra" \
   "-DCMAKE_EXE_LINKER_FLAGS=-static-libubsan"
 cmake --build "build-$arch" -j "$jobs"
