@@ -14,9 +14,10 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [ "${1:-}" != "--quick" ]; then
-  # The benchmarks measure speed, which a sanitizer build cannot tell.
+  # The benchmarks measure speed, which a sanitizer build cannot tell. GCC's may-be-uninitialized
+  # analysis misfires on instrumented code (inside <regex>, for one), so that warning stays a warning.
   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_WERROR=ON -DVX_BUILD_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Wno-error=maybe-uninitialized"
   cmake --build build-sanitize -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '_xvfb$'
   # A real window loads the X and GL drivers, which leak where no stack can name them: leaks are
