@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "engine/Particles.h"
 
 namespace eng {
 
@@ -127,6 +128,11 @@ Director::~Director() {
     AutoreleasePool::drain();
     if (g_director == this) g_director = nullptr;
     setLogSink(nullptr);
+}
+
+ParticleFileCache& Director::particleFiles() {
+    if (!m_particleFiles) m_particleFiles = std::make_unique<ParticleFileCache>();
+    return *m_particleFiles;
 }
 
 Director* Director::get() { return g_director; }

@@ -19,6 +19,8 @@
 
 namespace eng {
 
+class ParticleFileCache;
+
 // How the design resolution maps onto the frame.
 enum class FitPolicy { ExactFit, ShowAll };
 
@@ -207,6 +209,8 @@ public:
     AudioEngine& audio() { return m_audio; }
     HostBridge& host() { return *m_services.host; }
     Random& random() { return m_random; }
+    // Particle files, parsed once each.
+    ParticleFileCache& particleFiles();
     const std::string& deviceLanguage() const { return m_services.language; }
 
 private:
@@ -242,6 +246,7 @@ private:
     EventDispatcher m_events;
     Random m_random;
     DrawList m_drawList;
+    std::unique_ptr<ParticleFileCache> m_particleFiles;
     std::vector<Input> m_input;
 
     RefPtr<Scene> m_running;
