@@ -33,8 +33,33 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-// The number a value element holds; an empty string when it is fine, else what is wrong.
-std::string readNumber(const pugi::xml_node& value, double& out) {
+// How far the keys that decide what a particle costs to draw may go. Beyond these an effect would
+// cover many windows, leave the window within a frame, or outlast any scene.
+constexpr double kMaxDrawnSize = 2048;       // points across
+constexpr double kMaxSpeed = 10000;          // points per second
+constexpr double kMaxSeconds = 3600;         // durations and lives
+constexpr double kMaxRate = 100000;          // particles per second
+struct ClampedKey {
+    std::string_view key;
+    double limit;  // the value is kept within [-limit, limit]
+};
+constexpr ClampedKey kClampedKeys[] = {
+    {"maxParticles", kMaxParticlesLimit},
+    {"emissionRate", kMaxRate},
+    {"duration", kMaxSeconds},
+    {"particleLifespan", kMaxSeconds},
+    {"particleLifespanVariance", kMaxSeconds},
+    {"speed", kMaxSpeed},
+    {"speedVariance", kMaxSpeed},
+    {"startParticleSize", kMaxDrawnSize},
+    {"startParticleSizeVariance", kMaxDrawnSize},
+    {"finishParticleSize", kMaxDrawnSize},
+    {"finishParticleSizeVariance", kMaxDrawnSize},
+};
+
+// The number a value element holds; an empty string when it is fine, else what is wrong. Values of
+// `limited` keys must also lie within the magnitude limit.
+std::string readNumber(const pugi::xml_node& value, double& out, bool limited) {
     std::string_view type = value.name();
     if (type == "true" || type == "false") {
         out = type == "true" ? 1 : 0;
@@ -47,7 +72,8 @@ std::string readNumber(const pugi::xml_node& value, double& out) {
     if (text.empty() || end != text.data() + text.size() || ec == std::errc::invalid_argument)
         return "\"" + std::string(value.text().get()) + "\" is not a number";
     if (!std::isfinite(out)) return "is NaN or infinite";
-    if (ec == std::errc::result_out_of_range || std::fabs(out) > kMagnitudeLimit) return "is out of range";
+    if (ec == std::errc::result_out_of_range || (limited && std::fabs(out) > kMagnitudeLimit))
+        return "is out of range";
     return {};
 }
 
@@ -148,9 +174,12 @@ uint8_t toByte(float v) {
 
 }  // namespace
 
-bool parseParticleConfig(const std::string& text, ParticleConfig& out, std::string& error) {
+bool parseParticleConfig(const std::string& text, ParticleConfig& out, std::string& error,
+                         std::vector<ParticleClamp>* clamped) {
     out = ParticleConfig{};
     error.clear();
+    if (clamped) clamped->clear();
+    std::vector<ParticleClamp> clamps;
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     if (!parsed) {
@@ -258,11 +287,19 @@ bool parseParticleConfig(const std::string& text, ParticleConfig& out, std::stri
         for (const auto& e : doubles)
             if (e.key == name) d = e.field;
         if (!f && !d) continue;  // a key this loader does not use
+        const ClampedKey* range = nullptr;
+        for (const auto& k : kClampedKeys)
+            if (k.key == name) range = &k;
         double v = 0;
-        std::string problem = readNumber(value, v);
+        std::string problem = readNumber(value, v, range == nullptr);
         if (!problem.empty()) {
             error = "key \"" + std::string(name) + "\" " + problem;
             return false;
+        }
+        if (range && std::fabs(v) > range->limit) {
+            double used = std::copysign(range->limit, v);
+            clamps.push_back({std::string(name), v, used});
+            v = used;
         }
         if (f) *f = static_cast<float>(v);
         if (d) *d = v;
@@ -291,6 +328,7 @@ bool parseParticleConfig(const std::string& text, ParticleConfig& out, std::stri
     else
         c.emissionRate = c.life > 0 ? static_cast<float>(maxParticles / c.life) : 0.0f;
     out = std::move(c);
+    if (clamped) *clamped = std::move(clamps);
     return true;
 }
 
@@ -303,18 +341,83 @@ ParticleSystem* ParticleSystem::create(const std::string& file) {
     return system;
 }
 
-bool ParticleSystem::initWithFile(const std::string& file) {
+namespace {
+
+// The picture a config names or embeds, as a picture id; -1 (plain squares) with one log line when
+// there is none that can be drawn.
+int resolveTexture(const ParticleConfig& config, const std::string& file) {
+    Director* director = Director::get();
+    if (!director) return -1;
+    PictureCache& pictures = director->pictures();
+    const std::string& name = config.textureFileName;
+    // Only ask the cache for files that exist: it logs a miss, and a miss is normal when the
+    // picture is embedded.
+    bool cacheLogged = false;
+    if (!name.empty() && director->files().exists(name)) {
+        int id = pictures.lookup(name);
+        if (pictures.info(id).ok) return id;
+        cacheLogged = true;  // an unreadable picture: the cache said so already
+    }
+    if (config.textureImageData.empty()) {
+        if (name.empty())
+            log("particle file \"%s\": no texture named or embedded; drawing squares", file.c_str());
+        else if (!cacheLogged)
+            log("particle file \"%s\": texture \"%s\" not found, none embedded; drawing squares", file.c_str(),
+                name.c_str());
+        return -1;
+    }
+    std::string error;
+    std::optional<std::string> packed = decodeBase64(config.textureImageData);
+    std::string bytes;
+    if (!packed)
+        error = "embedded picture is not base64";
+    else
+        bytes = gunzip(*packed, error);
+    if (error.empty() && !measureImage(bytes)) error = "embedded picture is not an image";
+    if (!error.empty()) {
+        log("particle file \"%s\": %s; drawing squares", file.c_str(), error.c_str());
+        return -1;
+    }
+    return pictures.addEncoded(file + "#embedded", std::move(bytes));
+}
+
+}  // namespace
+
+const ParticleFileCache::Entry& ParticleFileCache::get(const std::string& file) {
+    if (auto it = m_entries.find(file); it != m_entries.end()) return it->second;
+    Entry& e = m_entries[file];
     Director* director = Director::get();
     std::optional<std::string> text = director ? director->files().read(file) : std::nullopt;
-    ParticleConfig config;
     std::string error;
+    std::vector<ParticleClamp> clamped;
     if (!text) error = "not found in the asset folders";
-    if (!text || !parseParticleConfig(*text, config, error)) {
+    if (!text || !parseParticleConfig(*text, e.config, error, &clamped)) {
         log("particle file \"%s\": %s; the effect stays empty", file.c_str(), error.c_str());
-        setUp(ParticleConfig{}, file, false);
+        e = Entry{};
+        return e;
+    }
+    for (const ParticleClamp& c : clamped)
+        log("particle file \"%s\": key \"%s\" is %g, beyond what can be drawn; using %g", file.c_str(),
+            c.key.c_str(), c.given, c.used);
+    e.ok = true;
+    e.picture = resolveTexture(e.config, file);
+    // The picture cache holds the embedded picture's bytes now; each system need not copy the text.
+    std::string().swap(e.config.textureImageData);
+    return e;
+}
+
+bool ParticleSystem::initWithFile(const std::string& file) {
+    Director* director = Director::get();
+    if (!director) {
+        setUp(ParticleConfig{}, file, -1);
         return false;
     }
-    setUp(config, file, true);
+    const ParticleFileCache::Entry& e = director->particleFiles().get(file);
+    if (!e.ok) {
+        setUp(ParticleConfig{}, file, -1);  // already logged
+        return false;
+    }
+    setUp(e.config, file, e.picture);
     return true;
 }
 
@@ -326,17 +429,17 @@ bool ParticleSystem::initWithConfig(const ParticleConfig& config, const std::str
               (config.emitterType == 0 || config.emitterType == 1);
     if (!ok) {
         log("particle file \"%s\": settings out of range; the effect stays empty", name.c_str());
-        setUp(ParticleConfig{}, name, false);
+        setUp(ParticleConfig{}, name, -1);
         return false;
     }
-    setUp(config, name, true);
+    setUp(config, name, resolveTexture(config, name));
     return true;
 }
 
-void ParticleSystem::setUp(const ParticleConfig& config, const std::string& name, bool withTexture) {
+void ParticleSystem::setUp(const ParticleConfig& config, const std::string& name, int picture) {
     m_config = config;
     m_file = name;
-    m_picture = -1;
+    m_picture = picture;
     // One draw from the engine's source per system: reproducible for a given engine seed, yet two
     // bursts of the same file differ. The name keeps different files apart even for equal draws.
     Director* director = Director::get();
@@ -350,46 +453,7 @@ void ParticleSystem::setUp(const ParticleConfig& config, const std::string& name
         v->assign(n, 0.0f);
     m_p.color.assign(n * 4, 0.0f);
     m_p.deltaColor.assign(n * 4, 0.0f);
-
-    if (withTexture && director) loadTexture();
     resetSystem();
-}
-
-void ParticleSystem::loadTexture() {
-    PictureCache& pictures = Director::get()->pictures();
-    const std::string& name = m_config.textureFileName;
-    // Only ask the cache for files that exist: it logs a miss, and a miss is normal when the
-    // picture is embedded.
-    bool cacheLogged = false;
-    if (!name.empty() && Director::get()->files().exists(name)) {
-        int id = pictures.lookup(name);
-        if (pictures.info(id).ok) {
-            m_picture = id;
-            return;
-        }
-        cacheLogged = true;  // an unreadable picture: the cache said so already
-    }
-    if (m_config.textureImageData.empty()) {
-        if (name.empty())
-            log("particle file \"%s\": no texture named or embedded; drawing squares", m_file.c_str());
-        else if (!cacheLogged)
-            log("particle file \"%s\": texture \"%s\" not found, none embedded; drawing squares",
-                m_file.c_str(), name.c_str());
-        return;
-    }
-    std::string error;
-    std::optional<std::string> packed = decodeBase64(m_config.textureImageData);
-    std::string bytes;
-    if (!packed)
-        error = "embedded picture is not base64";
-    else
-        bytes = gunzip(*packed, error);
-    if (error.empty() && !measureImage(bytes)) error = "embedded picture is not an image";
-    if (!error.empty()) {
-        log("particle file \"%s\": %s; drawing squares", m_file.c_str(), error.c_str());
-        return;
-    }
-    m_picture = pictures.addEncoded(m_file + "#embedded", std::move(bytes));
 }
 
 void ParticleSystem::onEnter() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Node.h"
@@ -37,8 +38,34 @@ struct ParticleConfig {
     std::string textureImageData;  // base64 of a gzip-compressed image
 };
 
+// A value a file gave beyond what can be drawn, and the value used instead.
+struct ParticleClamp {
+    std::string key;
+    double given = 0, used = 0;
+};
+
 // Parses a particle property list. False with a reason when it is not one or its numbers are bad.
-bool parseParticleConfig(const std::string& text, ParticleConfig& out, std::string& error);
+// Sizes, speeds, counts and durations beyond what can be drawn are brought into range; each such
+// key is listed in `clamped` when given.
+bool parseParticleConfig(const std::string& text, ParticleConfig& out, std::string& error,
+                         std::vector<ParticleClamp>* clamped = nullptr);
+
+// Particle files as read, parsed and given their picture, once per file for the engine's life: a
+// reward burst does not read and parse its file again, and a bad file is logged once.
+class ParticleFileCache {
+public:
+    struct Entry {
+        bool ok = false;
+        ParticleConfig config;  // without the embedded picture's text, which lives in the picture cache
+        int picture = -1;       // picture id, -1 for plain squares
+    };
+    // The entry for `file`, read, parsed and logged on first use.
+    const Entry& get(const std::string& file);
+    size_t size() const { return m_entries.size(); }
+
+private:
+    std::unordered_map<std::string, Entry> m_entries;
+};
 
 // A particle emitter node. Particles move freely in the parent's space once emitted. A finished
 // system stays in the tree and costs nothing per frame.
@@ -84,9 +111,8 @@ protected:
 private:
     // Emitting has not stopped (duration not over, stopSystem not called).
     bool m_emitting = false;
-    // Takes a checked config: sizes the particle arrays, seeds m_random, starts emitting.
-    void setUp(const ParticleConfig& config, const std::string& name, bool withTexture);
-    void loadTexture();
+    // Takes a checked config and its picture: sizes the particle arrays, seeds m_random, starts emitting.
+    void setUp(const ParticleConfig& config, const std::string& name, int picture);
     void finish();
 };
 

@@ -220,7 +220,6 @@ TEST(ParticleConfigParse, BadInputIsRefusedWithAReason) {
         {"absurd magnitude", plist(keys({{"gravityy", "-1e30"}})), "gravityy"},
         {"negative lifespan", plist(keys({{"particleLifespan", "-0.5"}})), "particleLifespan"},
         {"negative maxParticles", plist(keys({{"maxParticles", "-5"}})), "maxParticles"},
-        {"huge maxParticles", plist(keys({{"maxParticles", "10000000"}})), "maxParticles"},
         {"fractional maxParticles", plist(keys({{"maxParticles", "10.5"}})), "maxParticles"},
         {"negative rate", plist(keys({{"emissionRate", "-3"}})), "emissionRate"},
         {"negative duration other than -1", plist(keys({{"duration", "-2"}})), "duration"},
@@ -240,6 +239,54 @@ TEST(ParticleConfigParse, BadInputIsRefusedWithAReason) {
         EXPECT_NE(error.find(row.inError), std::string::npos) << error;
         EXPECT_EQ(c.maxParticles, 0) << "a refused file leaves a zeroed config";
     }
+}
+
+TEST(ParticleConfigParse, ValuesBeyondWhatCanBeDrawnAreBroughtIntoRange) {
+    struct Row {
+        const char* key;
+        const char* given;
+        std::function<double(const ParticleConfig&)> field;
+        double used;  // equal to the given value when nothing is clamped
+    };
+    const std::vector<Row> rows = {
+        {"startParticleSize", "1e5", [](auto& c) { return c.startSize; }, 2048},
+        {"startParticleSize", "1e30", [](auto& c) { return c.startSize; }, 2048},
+        {"startParticleSizeVariance", "-5000", [](auto& c) { return c.startSizeVar; }, -2048},
+        {"finishParticleSize", "3000", [](auto& c) { return c.endSize; }, 2048},
+        {"finishParticleSize", "-1", [](auto& c) { return c.endSize; }, -1},
+        {"finishParticleSizeVariance", "99999", [](auto& c) { return c.endSizeVar; }, 2048},
+        {"speed", "-1e9", [](auto& c) { return c.speed; }, -10000},
+        {"speedVariance", "20000", [](auto& c) { return c.speedVar; }, 10000},
+        {"speed", "9999", [](auto& c) { return c.speed; }, 9999},
+        {"maxParticles", "10000000", [](auto& c) { return c.maxParticles; }, 10000},
+        {"maxParticles", "10000", [](auto& c) { return c.maxParticles; }, 10000},
+        {"emissionRate", "1e12", [](auto& c) { return c.emissionRate; }, 100000},
+        {"duration", "1e8", [](auto& c) { return c.duration; }, 3600},
+        {"duration", "-1", [](auto& c) { return c.duration; }, -1},
+        {"particleLifespan", "86400", [](auto& c) { return c.life; }, 3600},
+        {"particleLifespanVariance", "1e20", [](auto& c) { return c.lifeVar; }, 3600},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + " " + row.given);
+        ParticleConfig c;
+        std::string error;
+        std::vector<eng::ParticleClamp> clamped;
+        ASSERT_TRUE(eng::parseParticleConfig(plist(keys({{row.key, row.given}})), c, error, &clamped)) << error;
+        EXPECT_EQ(row.field(c), row.used);
+        if (row.used == std::stod(row.given)) {
+            EXPECT_TRUE(clamped.empty());
+        } else {
+            ASSERT_EQ(clamped.size(), 1u);
+            EXPECT_EQ(clamped[0].key, row.key);
+            EXPECT_EQ(clamped[0].given, std::stod(row.given));
+            EXPECT_EQ(clamped[0].used, row.used);
+        }
+    }
+    // Broken numbers are still refused, clamped key or not.
+    ParticleConfig c;
+    std::string error;
+    EXPECT_FALSE(eng::parseParticleConfig(plist(keys({{"startParticleSize", "inf"}})), c, error));
+    EXPECT_FALSE(eng::parseParticleConfig(plist(keys({{"speed", "1e400"}})), c, error));
 }
 
 // ---- systems in a running scene -------------------------------------------------------------
@@ -364,7 +411,8 @@ TEST_F(ParticlesTest, GravityModeMotionOfOneParticle) {
         SCOPED_TRACE(row.name);
         auto keys = row.keys;
         keys.push_back({"maxParticles", "1"});
-        ParticleSystem* ps = add("one.plist", base(keys), {400, 300});
+        // A file of its own per row: files are read once per engine.
+        ParticleSystem* ps = add(std::string("one-") + row.name + ".plist", base(keys), {400, 300});
         ps->setScale(row.scale);
         frames(1);   // born, drawn at its birth state
         frames(60);  // one second of motion
@@ -448,7 +496,7 @@ TEST_F(ParticlesTest, QuadsCarryShapeColourBlendAndPicture) {
                   {"startColorGreen", "0.5"}, {"finishColorRed", "1"},      {"finishColorGreen", "0.5"},
                   {"blendFuncSource", "770"}, {"blendFuncDestination", "1"}};
         k.insert(k.end(), row.keys.begin(), row.keys.end());
-        ParticleSystem* ps = add("look.plist", base(k), {200, 100});
+        ParticleSystem* ps = add(std::string("look-") + row.name + ".plist", base(k), {200, 100});
         ps->setScale(row.scale.x, row.scale.y);
         ps->setRotation(row.rotation);
         ps->setOpacity(row.opacity);
@@ -650,6 +698,42 @@ TEST_F(ParticlesTest, BadFileGivesOneLogLineAndAnEmptySystem) {
         EXPECT_NE(line.find(row.file), std::string::npos) << line;
         EXPECT_NE(line.find(row.inLog), std::string::npos) << line;
     }
+}
+
+TEST_F(ParticlesTest, AHugeParticleIsDrawnAtTheLargestSizeAndTheFileNamed) {
+    // Once, a particle this big took gigabytes to draw with the software renderer.
+    ParticleSystem* ps = add("giant.plist", base({{"maxParticles", "3"}, {"startParticleSize", "100000"}}),
+                             {500, 400});
+    frames(2);
+    std::vector<DrawQuad> quads = quadsOf(ps);
+    ASSERT_FALSE(quads.empty());
+    EXPECT_NEAR(quads[0].corners[1].x - quads[0].corners[0].x, 2048, 1e-3);
+    ASSERT_EQ(engine().log().lines().size(), 1u);
+    const std::string& line = engine().log().lines()[0];
+    for (const char* piece : {"giant.plist", "startParticleSize", "100000", "2048"})
+        EXPECT_NE(line.find(piece), std::string::npos) << line;
+}
+
+TEST_F(ParticlesTest, AFileIsReadParsedAndLoggedOncePerEngine) {
+    enginetest::writePng(m_dir + "/tiny.png", 2, 2);
+    const std::string embedded =
+        "<key>textureImageData</key><string>" + base64(gzip(readBinary(m_dir + "/tiny.png"))) + "</string>";
+    writeFile("burst.plist", plist(base({{"maxParticles", "4"}}, "") + embedded));
+    writeFile("bad.plist", "not a plist");
+    engine().log().clear();
+    ParticleSystem* first = ParticleSystem::create("burst.plist");
+    const size_t pictures = director().pictures().count();
+    // What is on disk now is not read again: a reward burst makes a system of the same file each time.
+    writeFile("burst.plist", plist(base({{"maxParticles", "9"}}, "")));
+    ParticleSystem* second = ParticleSystem::create("burst.plist");
+    EXPECT_EQ(second->config().maxParticles, 4);
+    EXPECT_EQ(second->pictureId(), first->pictureId()) << "the embedded picture is decoded once";
+    EXPECT_EQ(director().pictures().count(), pictures);
+    for (int i = 0; i < 3; ++i) ParticleSystem::create("bad.plist");
+    size_t badLines = 0;
+    for (const std::string& l : engine().log().lines()) badLines += l.find("bad.plist") != std::string::npos;
+    EXPECT_EQ(badLines, 1u);
+    EXPECT_EQ(director().particleFiles().size(), 2u);
 }
 
 TEST_F(ParticlesTest, SameEngineSeedSameEffect) {
