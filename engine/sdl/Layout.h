@@ -67,6 +67,44 @@ inline bool sameBatch(const DrawQuad& a, const DrawQuad& b) {
     return a.picture == b.picture && a.text == b.text && a.blend == b.blend;
 }
 
+// One corner of a triangle as the renderer hands it on: output pixel, colour, texture coordinate.
+struct Vertex {
+    Vec2 pos;
+    Color4B color;
+    Vec2 uv;
+};
+
+// Collects one draw call's triangles in output pixels. Whatever would draw nothing or cannot be drawn
+// is left out (a corner that is not finite, no area, nothing on the canvas); what reaches past the
+// canvas is clipped to it first, so no piece is larger than the canvas. For the software renderer
+// big triangles are cut into pieces, and the number of pieces a quad can need is bounded.
+class TriangleBatch {
+public:
+    // Starts an empty batch clipped to `clip` (output pixels). `software` cuts big triangles and
+    // keeps to the quads the software renderer draws right.
+    void begin(const Rect& clip, bool software);
+    // Adds a quad whose corners run round the picture from its bottom left (as draw quads do); false
+    // when nothing of it is drawn.
+    bool addQuad(const Vertex (&corners)[4]);
+    // Adds one triangle, clipped and cut like the quads' triangles.
+    void addTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+    const std::vector<Vertex>& vertices() const { return m_vertices; }
+    const std::vector<int>& indices() const { return m_indices; }
+    bool empty() const { return m_indices.empty(); }
+    // Longest edge a software triangle keeps; longer ones are cut.
+    float maxEdge() const { return m_maxEdge; }
+
+private:
+    void addPiece(const Vertex& a, const Vertex& b, const Vertex& c);
+
+    Rect m_clip;
+    bool m_software = false;
+    float m_maxEdge = 0;
+    std::vector<Vertex> m_vertices;
+    std::vector<int> m_indices;
+    std::vector<Vertex> m_polygon, m_scratch, m_todo;  // kept between calls: no allocation per frame
+};
+
 // The part of `rect` that a clockwise sweep from twelve o'clock around `center` has not covered
 // after `progress` (0 to 1), as a triangle fan: the first point is the centre, then the outline.
 // Empty when nothing is left. Works in window coordinates (y up); the centre is kept inside `rect`.

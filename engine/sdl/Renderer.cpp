@@ -14,18 +14,13 @@
 namespace eng::sdl {
 
 struct Renderer::Buffers {
-    std::vector<SDL_Vertex> vertices;
-    std::vector<int> indices;
+    TriangleBatch batch;
 };
 
 namespace {
 
 // Labels not drawn for this many frames give their texture back.
 constexpr uint64_t kLabelKeepDraws = 300;
-
-SDL_Color toColor(Color4B c) {
-    return {c.r, c.g, c.b, c.a};
-}
 
 bool glFactor(uint32_t gl, SDL_BlendFactor& out) {
     switch (gl) {
@@ -89,64 +84,6 @@ SDL_BlendMode closestMode(BlendFunc b) {
     if (b.src == 1 && b.dst == 0) return SDL_BLENDMODE_NONE;
     if (b.src == 0x306 || b.dst == 0x300) return SDL_BLENDMODE_MOD;
     return SDL_BLENDMODE_BLEND;
-}
-
-// SDL's software triangle blitter overflows on large textured triangles (it reads outside the
-// texture and crashes); there, textured triangles are cut until no edge is longer than this.
-constexpr float kSoftwareEdge = 256;
-
-// Splits the longest edge of every triangle longer than `edge` pixels, in place.
-void splitLargeTriangles(std::vector<SDL_Vertex>& verts, std::vector<int>& idx, float edge) {
-    auto len2 = [&](int a, int b) {
-        float dx = verts[size_t(a)].position.x - verts[size_t(b)].position.x;
-        float dy = verts[size_t(a)].position.y - verts[size_t(b)].position.y;
-        return dx * dx + dy * dy;
-    };
-    auto mid = [&](int a, int b) {
-        const SDL_Vertex &p = verts[size_t(a)], &q = verts[size_t(b)];
-        auto avg = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x + y + 1) / 2); };
-        SDL_Vertex m{{(p.position.x + q.position.x) / 2, (p.position.y + q.position.y) / 2},
-                     {avg(p.color.r, q.color.r), avg(p.color.g, q.color.g), avg(p.color.b, q.color.b),
-                      avg(p.color.a, q.color.a)},
-                     {(p.tex_coord.x + q.tex_coord.x) / 2, (p.tex_coord.y + q.tex_coord.y) / 2}};
-        verts.push_back(m);
-        return static_cast<int>(verts.size()) - 1;
-    };
-    const float limit = edge * edge;
-    const size_t before = verts.size();
-    std::vector<int> todo(idx.begin(), idx.end());
-    idx.clear();
-    while (!todo.empty()) {
-        int c = todo.back();
-        todo.pop_back();
-        int b = todo.back();
-        todo.pop_back();
-        int a = todo.back();
-        todo.pop_back();
-        float ab = len2(a, b), bc = len2(b, c), ca = len2(c, a);
-        if (std::max({ab, bc, ca}) <= limit) {
-            idx.insert(idx.end(), {a, b, c});
-        } else if (ab >= bc && ab >= ca) {
-            int m = mid(a, b);
-            todo.insert(todo.end(), {a, m, c, m, b, c});
-        } else if (bc >= ca) {
-            int m = mid(b, c);
-            todo.insert(todo.end(), {a, b, m, a, m, c});
-        } else {
-            int m = mid(c, a);
-            todo.insert(todo.end(), {a, b, m, m, b, c});
-        }
-    }
-    if (verts.size() == before) return;
-    // The software renderer takes two triangles that share an edge for a rectangle when that edge
-    // is axis-aligned, and draws the wrong one; pieces of a cut triangle share no vertices.
-    std::vector<SDL_Vertex> flat;
-    flat.reserve(idx.size());
-    for (int& i : idx) {
-        flat.push_back(verts[size_t(i)]);
-        i = static_cast<int>(flat.size()) - 1;
-    }
-    verts.swap(flat);
 }
 
 }  // namespace
@@ -258,21 +195,28 @@ void Renderer::setClip() {
     SDL_RenderSetClipRect(m_renderer, &r);
 }
 
+void Renderer::submit(SDL_Texture* texture) {
+    const TriangleBatch& batch = m_buffers->batch;
+    if (batch.empty()) return;
+    const std::vector<Vertex>& v = batch.vertices();
+    static_assert(sizeof(Color4B) == sizeof(SDL_Color));
+    SDL_RenderGeometryRaw(m_renderer, texture, &v[0].pos.x, sizeof(Vertex),
+                          reinterpret_cast<const SDL_Color*>(&v[0].color), sizeof(Vertex), &v[0].uv.x,
+                          sizeof(Vertex), static_cast<int>(v.size()), batch.indices().data(),
+                          static_cast<int>(batch.indices().size()), sizeof(int));
+    ++m_drawCalls;
+}
+
 void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batches) {
-    auto& verts = m_buffers->vertices;
-    auto& idx = m_buffers->indices;
+    TriangleBatch& out = m_buffers->batch;
     for (const Batch& b : batches) {
         const DrawQuad& head = list.quads[b.first];
         SDL_Texture* texture = nullptr;
-        verts.clear();
-        idx.clear();
-        auto addQuad = [&](const Vec2(&p)[4], const float(&uv)[4][2], SDL_Color color) {
-            int base = static_cast<int>(verts.size());
-            for (int k = 0; k < 4; ++k) {
-                Vec2 o = m_map.apply(p[k]);
-                verts.push_back(SDL_Vertex{{o.x, o.y}, color, {uv[k][0], uv[k][1]}});
-            }
-            for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+        out.begin(m_clip, m_software);
+        auto addQuad = [&](const Vec2(&p)[4], const float(&uv)[4][2], Color4B color) {
+            Vertex v[4];
+            for (int k = 0; k < 4; ++k) v[k] = {m_map.apply(p[k]), color, {uv[k][0], uv[k][1]}};
+            out.addQuad(v);
         };
         if (head.text >= 0) {
             for (size_t i = b.first; i < b.first + b.count; ++i) {
@@ -287,6 +231,7 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
                 Vec2 uy = (q.corners[3] - q.corners[0]) * (1.0f / content.height);
                 Vec2 ox{m_map.ax * ux.x, m_map.ay * ux.y}, oy{m_map.ax * uy.x, m_map.ay * uy.y};
                 float pixelsPerUnit = std::sqrt(std::fabs(ox.x * oy.y - ox.y * oy.x));
+                if (!std::isfinite(pixelsPerUnit)) continue;
                 int px = std::clamp(static_cast<int>(std::lround(t.fontSize * pixelsPerUnit)), 1, 512);
                 LabelTexture* l = label(t, px);
                 if (!l) continue;
@@ -299,7 +244,7 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
                 Vec2 p[4] = {at(left, bottom), at(left + tw, bottom), at(left + tw, bottom + th),
                              at(left, bottom + th)};
                 const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-                addQuad(p, uv, toColor(q.color));
+                addQuad(p, uv, q.color);
             }
         } else {
             if (head.picture >= 0) {
@@ -309,20 +254,16 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
             for (size_t i = b.first; i < b.first + b.count; ++i) {
                 const DrawQuad& q = list.quads[i];
                 const float uv[4][2] = {{q.u0, q.v1}, {q.u1, q.v1}, {q.u1, q.v0}, {q.u0, q.v0}};
-                addQuad(q.corners, uv, toColor(q.color));
+                addQuad(q.corners, uv, q.color);
             }
         }
-        if (idx.empty()) continue;
+        if (out.empty()) continue;
         auto mode = static_cast<SDL_BlendMode>(blendMode(head.blend));
-        if (texture) {
+        if (texture)
             SDL_SetTextureBlendMode(texture, mode);
-            if (m_software) splitLargeTriangles(verts, idx, kSoftwareEdge);
-        } else {
+        else
             SDL_SetRenderDrawBlendMode(m_renderer, mode);
-        }
-        SDL_RenderGeometry(m_renderer, texture, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                           static_cast<int>(idx.size()));
-        ++m_drawCalls;
+        submit(texture);
     }
 }
 
@@ -366,26 +307,17 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     std::vector<Vec2> fan =
         unsweptFan(Rect(0, 0, m_design.width, m_design.height), pass.center, pass.progress);
     if (fan.size() < 3) return;
-    auto& verts = m_buffers->vertices;
-    auto& idx = m_buffers->indices;
-    verts.clear();
-    idx.clear();
-    for (Vec2 p : fan) {
+    // The target shows through the fan 1:1.
+    TriangleBatch& out = m_buffers->batch;
+    out.begin(m_clip, m_software);
+    auto vertex = [&](Vec2 p) {
         Vec2 o = m_map.apply(p);
-        verts.push_back(
-            SDL_Vertex{{o.x, o.y},
-                       {255, 255, 255, 255},
-                       {o.x / static_cast<float>(m_outputW), o.y / static_cast<float>(m_outputH)}});
-    }
-    for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) {
-        idx.push_back(0);
-        idx.push_back(i);
-        idx.push_back(i + 1);
-    }
-    if (m_software) splitLargeTriangles(verts, idx, kSoftwareEdge);
-    SDL_RenderGeometry(m_renderer, m_target, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                       static_cast<int>(idx.size()));
-    ++m_drawCalls;
+        return Vertex{o, {255, 255, 255, 255},
+                      {o.x / static_cast<float>(m_outputW), o.y / static_cast<float>(m_outputH)}};
+    };
+    const Vertex centre = vertex(fan[0]);
+    for (size_t i = 1; i + 1 < fan.size(); ++i) out.addTriangle(centre, vertex(fan[i]), vertex(fan[i + 1]));
+    submit(m_target);
 }
 
 void Renderer::dropUnusedLabels() {

@@ -54,6 +54,8 @@ private:
     SDL_Texture* picture(int id);
     LabelTexture* label(const DrawText& text, int pixelSize);
     int blendMode(BlendFunc blend);
+    // Sends the batch built so far as one draw call.
+    void submit(SDL_Texture* texture);
     void drawBatches(const DrawList& list, const std::vector<Batch>& batches);
     void drawRadial(const DrawList& list, const Pass& pass);
     void setClip();
@@ -77,7 +79,7 @@ private:
     Size m_design;
     std::vector<Pass> m_passes;
     struct Buffers;
-    std::unique_ptr<Buffers> m_buffers;  // vertices and indices, kept between frames
+    std::unique_ptr<Buffers> m_buffers;  // the triangles of one call, kept between frames
     size_t m_drawCalls = 0;
     size_t m_labelRenders = 0;
     uint64_t m_draws = 0;

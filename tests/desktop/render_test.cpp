@@ -174,6 +174,78 @@ TEST(SdlLayout, UnsweptFanCoversWhatTheSweepLeft) {
     for (size_t i = 1; i < fan.size(); ++i) EXPECT_FALSE(fan[i].x > 50.5f && fan[i].y > 50.5f);
 }
 
+// Twice the area of each triangle of a batch, summed.
+double batchArea(const eng::sdl::TriangleBatch& b) {
+    double area = 0;
+    const auto& v = b.vertices();
+    const auto& idx = b.indices();
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        Vec2 p = v[size_t(idx[i])].pos, q = v[size_t(idx[i + 1])].pos, r = v[size_t(idx[i + 2])].pos;
+        area += std::fabs(double(q.x - p.x) * (r.y - p.y) - double(q.y - p.y) * (r.x - p.x)) / 2;
+    }
+    return area;
+}
+
+TEST(SdlLayout, TriangleBatchKeepsOnlyWhatCanShowAndBoundsThePieces) {
+    using eng::sdl::Vertex;
+    const float inf = INFINITY, nan = NAN;
+    auto corners = [](Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+        std::vector<Vertex> v;
+        const Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        const Vec2 p[4] = {a, b, c, d};
+        for (int k = 0; k < 4; ++k) v.push_back({p[k], {255, 255, 255, 255}, uv[k]});
+        return v;
+    };
+    auto box = [&](float x0, float y0, float x1, float y1) { return corners({x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}); };
+    const float big = 1e30f;
+    const struct Row {
+        const char* what;
+        Rect clip;
+        bool software;
+        std::vector<Vertex> quad;
+        bool drawn;
+        double area;        // covered on the canvas
+        size_t maxIndices;  // a bound on the pieces
+    } rows[] = {
+        {"inside", {0, 0, 100, 100}, true, box(10, 10, 30, 40), true, 600, 6},
+        {"a corner not a number", {0, 0, 100, 100}, false, corners({nan, 0}, {10, 0}, {10, 10}, {0, 10}), false, 0, 0},
+        {"a corner at infinity", {0, 0, 100, 100}, true, corners({0, 0}, {inf, 0}, {10, 10}, {0, 10}), false, 0, 0},
+        {"no area", {0, 0, 100, 100}, true, corners({5, 5}, {5, 5}, {5, 5}, {5, 5}), false, 0, 0},
+        {"a line", {0, 0, 100, 100}, false, corners({0, 0}, {10, 10}, {20, 20}, {30, 30}), false, 0, 0},
+        {"left of the canvas", {0, 0, 100, 100}, true, box(-50, 10, -1, 20), false, 0, 0},
+        {"touching its edge", {0, 0, 100, 100}, false, box(100, 10, 140, 20), false, 0, 0},
+        {"half out", {0, 0, 100, 100}, false, box(50, 50, 150, 150), true, 2500, 24},
+        {"enormous, GL", {0, 0, 1024, 768}, false, box(-big, -big, big, big), true, 1024.0 * 768, 24},
+        {"enormous, software", {0, 0, 1024, 768}, true, box(-big, -big, big, big), true, 1024.0 * 768, 600},
+        {"enormous on the largest output", {0, 0, 16384, 16384}, true, box(-big, -big, big, big), true,
+         16384.0 * 16384, 60000},
+        {"turned, enormous, software", {0, 0, 1024, 768}, true,
+         corners({0, -big}, {big, 0}, {0, big}, {-big, 0}), true, 1024.0 * 768, 600},
+    };
+    eng::sdl::TriangleBatch batch;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        batch.begin(r.clip, r.software);
+        Vertex q[4] = {r.quad[0], r.quad[1], r.quad[2], r.quad[3]};
+        EXPECT_EQ(batch.addQuad(q), r.drawn);
+        EXPECT_EQ(batch.empty(), !r.drawn);
+        EXPECT_NEAR(batchArea(batch), r.area, r.area * 1e-4);
+        EXPECT_LE(batch.indices().size(), r.maxIndices);
+        for (const Vertex& v : batch.vertices()) {
+            EXPECT_TRUE(r.clip.containsPoint(v.pos)) << v.pos.x << "," << v.pos.y;
+            EXPECT_GE(v.uv.x, 0);
+            EXPECT_LE(v.uv.x, 1);
+        }
+        if (!r.software) continue;
+        const auto& v = batch.vertices();
+        const auto& idx = batch.indices();
+        for (size_t i = 0; i < idx.size(); ++i) {
+            Vec2 a = v[size_t(idx[i])].pos, b = v[size_t(idx[i - i % 3 + (i + 1) % 3])].pos;
+            EXPECT_LE((a - b).length(), batch.maxEdge() * 1.001f);
+        }
+    }
+}
+
 // Collects log lines.
 class LogCapture : public eng::LogSink {
 public:
@@ -344,6 +416,32 @@ TEST_F(Offscreen, LargePicturesDrawWholeWithoutCracks) {
     list.endGroup();
     video->draw(list, view);
     EXPECT_EQ(video->renderer().drawCalls(), 1u);
+}
+
+TEST_F(Offscreen, EnormousAndBrokenQuadsDrawWhatShowsAndNothingElse) {
+    // A node moved to 1e39 (infinite as a float), a picture scaled past any window, a corner that is
+    // not a number: the first and last are left out, the second is drawn as far as the canvas shows it.
+    writePicture("green.png", 4, 4, [](int, int) { return Color4B{0, 200, 0, 255}; });
+    int green = pictures.lookup("green.png");
+    open({320, 240});
+    eng::View view("t", {320, 240});
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    list.addQuad(quad({0, 0, 320, 240}, {255, 0, 0, 255}));
+    const float far = 1e30f;
+    list.addQuad(quad({-far, -far, 2 * far, 2 * far}, {}, green));
+    DrawQuad gone = quad({10, 10, 50, 50}, {0, 0, 255, 255});
+    gone.corners[2] = {static_cast<float>(1e39), 60};
+    list.addQuad(gone);
+    DrawQuad broken = quad({10, 10, 50, 50}, {0, 0, 255, 255});
+    broken.corners[0].y = NAN;
+    list.addQuad(broken);
+    list.endGroup();
+    Image img = shoot(list, view);
+    size_t wrong = 0;
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) wrong += !near(img.at(x, y), {0, 200, 0, 255});
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(Offscreen, RadialClipShowsOnlyTheUnsweptPart) {
