@@ -185,11 +185,16 @@ bool TriangleBatch::addQuad(const Vertex (&c)[4]) {
     const bool inside = x0 >= m_clip.minX() && x1 <= m_clip.maxX() && y0 >= m_clip.minY() && y1 <= m_clip.maxY();
     bool shared = inside;
     if (inside && m_software) {
-        // The software renderer crashes on big textured triangles, so those are cut.
+        // The software renderer crashes on big textured triangles, so those are cut. And it draws
+        // two triangles that make an axis-aligned rectangle as one stretched copy of the picture:
+        // right while the picture's x runs along the screen's x (flips included), wrong for a picture
+        // turned by a quarter, whose triangles are therefore sent apart.
+        const bool quarterTurned = c[0].pos.x == c[1].pos.x && c[1].pos.y == c[2].pos.y &&
+                                   c[2].pos.x == c[3].pos.x && c[3].pos.y == c[0].pos.y;
         float longest = 0;
         for (auto [i, j] : {std::pair{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}})
             longest = std::max(longest, (c[i].pos - c[j].pos).length());
-        shared = longest <= m_maxEdge;
+        shared = !quarterTurned && longest <= m_maxEdge;
     }
     if (shared) {
         const int base = static_cast<int>(m_vertices.size());

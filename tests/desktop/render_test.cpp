@@ -418,6 +418,58 @@ TEST_F(Offscreen, LargePicturesDrawWholeWithoutCracks) {
     EXPECT_EQ(video->renderer().drawCalls(), 1u);
 }
 
+TEST_F(Offscreen, TurnedAndMirroredPicturesKeepTheirQuarters) {
+    // Quarters again; a turn by a multiple of 90 degrees keeps the quad axis-aligned, which is where
+    // the software renderer once took the turned picture for a plain stretched one.
+    writePicture("quarters.png", 8, 8, [](int x, int y) -> Color4B {
+        if (y < 4) return x < 4 ? Color4B{255, 0, 0, 255} : Color4B{0, 255, 0, 255};
+        return x < 4 ? Color4B{0, 0, 255, 255} : Color4B{255, 255, 255, 255};
+    });
+    int pic = pictures.lookup("quarters.png");
+    open({100, 100});
+    eng::View view("t", {100, 100});
+    const Color4B red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+    const struct {
+        float degrees;  // clockwise on screen
+        bool mirrored;  // picture flipped left to right before turning
+        Color4B topLeft, topRight, bottomLeft, bottomRight;  // on screen
+    } rows[] = {
+        {0, false, red, green, blue, white},   {90, false, blue, red, white, green},
+        {180, false, white, blue, green, red}, {270, false, green, white, red, blue},
+        {-90, false, green, white, red, blue}, {0, true, green, red, white, blue},
+        {90, true, white, green, blue, red},   {270, true, red, blue, green, white},
+    };
+    for (const auto& row : rows) {
+        // A 60 x 40 picture quad, so a turn that swapped the sides or a squash shows too.
+        const float hw = 30, hh = 20, rad = row.degrees * 3.14159265f / 180;
+        const float cs = std::round(std::cos(rad)), sn = std::round(std::sin(rad));
+        DrawQuad q = quad({0, 0, 1, 1}, {}, pic);
+        const Vec2 local[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+        for (int k = 0; k < 4; ++k) {
+            float x = row.mirrored ? -local[k].x : local[k].x, y = local[k].y;
+            q.corners[k] = {50 + x * cs + y * sn, 50 - x * sn + y * cs};
+        }
+        DrawList list;
+        list.beginGroup(DrawGroup::Kind::Plain);
+        list.addQuad(q);
+        list.endGroup();
+        Image img = shoot(list, view);
+        bool turned = cs == 0;
+        int ex = turned ? 10 : 15, ey = turned ? 15 : 10;  // a point inside each quarter on screen
+        SCOPED_TRACE(::testing::Message() << row.degrees << (row.mirrored ? " mirrored" : ""));
+        EXPECT_TRUE(near(img.at(50 - ex, 50 - ey), row.topLeft));
+        EXPECT_TRUE(near(img.at(50 + ex, 50 - ey), row.topRight));
+        EXPECT_TRUE(near(img.at(50 - ex, 50 + ey), row.bottomLeft));
+        EXPECT_TRUE(near(img.at(50 + ex, 50 + ey), row.bottomRight));
+        // The quad covers 60 x 40 (or 40 x 60 turned), nothing beyond.
+        int hx = turned ? 20 : 30, hy = turned ? 30 : 20;
+        EXPECT_TRUE(near(img.at(50 + hx + 2, 50), {0, 0, 0, 255}));
+        EXPECT_TRUE(near(img.at(50, 50 + hy + 2), {0, 0, 0, 255}));
+        EXPECT_FALSE(near(img.at(50 + hx - 2, 50 - 2), {0, 0, 0, 255}));
+        EXPECT_FALSE(near(img.at(50 - 2, 50 + hy - 2), {0, 0, 0, 255}));
+    }
+}
+
 TEST_F(Offscreen, EnormousAndBrokenQuadsDrawWhatShowsAndNothingElse) {
     // A node moved to 1e39 (infinite as a float), a picture scaled past any window, a corner that is
     // not a number: the first and last are left out, the second is drawn as far as the canvas shows it.
