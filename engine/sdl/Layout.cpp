@@ -189,8 +189,9 @@ bool TriangleBatch::addQuad(const Vertex (&c)[4]) {
         // two triangles that make an axis-aligned rectangle as one stretched copy of the picture:
         // right while the picture's x runs along the screen's x (flips included), wrong for a picture
         // turned by a quarter, whose triangles are therefore sent apart.
-        const bool quarterTurned = c[0].pos.x == c[1].pos.x && c[1].pos.y == c[2].pos.y &&
-                                   c[2].pos.x == c[3].pos.x && c[3].pos.y == c[0].pos.y;
+        auto same = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+        const bool quarterTurned = same(c[0].pos.x, c[1].pos.x) && same(c[1].pos.y, c[2].pos.y) &&
+                                   same(c[2].pos.x, c[3].pos.x) && same(c[3].pos.y, c[0].pos.y);
         float longest = 0;
         for (auto [i, j] : {std::pair{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}})
             longest = std::max(longest, (c[i].pos - c[j].pos).length());

@@ -440,15 +440,19 @@ TEST_F(Offscreen, TurnedAndMirroredPicturesKeepTheirQuarters) {
         {90, true, white, green, blue, red},   {270, true, red, blue, green, white},
     };
     for (const auto& row : rows) {
-        // A 60 x 40 picture quad, so a turn that swapped the sides or a squash shows too.
-        const float hw = 30, hh = 20, rad = row.degrees * 3.14159265f / 180;
-        const float cs = std::round(std::cos(rad)), sn = std::round(std::sin(rad));
+        // A 60 x 40 picture, so a turn that swapped the sides or a squash shows too, placed the way a
+        // sprite is (a float turn by a quarter is not exactly axis-aligned).
+        eng::RefPtr<eng::Node> node(eng::Node::create());
+        node->setContentSize({60, 40});
+        node->setAnchorPoint({0.5f, 0.5f});
+        node->setPosition(50, 50);
+        node->setRotation(row.degrees);
+        node->setScale(row.mirrored ? -1.0f : 1.0f, 1.0f);
+        const eng::Affine& t = node->nodeToParentTransform();
         DrawQuad q = quad({0, 0, 1, 1}, {}, pic);
-        const Vec2 local[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
-        for (int k = 0; k < 4; ++k) {
-            float x = row.mirrored ? -local[k].x : local[k].x, y = local[k].y;
-            q.corners[k] = {50 + x * cs + y * sn, 50 - x * sn + y * cs};
-        }
+        const Vec2 local[4] = {{0, 0}, {60, 0}, {60, 40}, {0, 40}};
+        for (int k = 0; k < 4; ++k) q.corners[k] = t.apply(local[k]);
+        const float cs = std::round(std::cos(row.degrees * 3.14159265f / 180));
         DrawList list;
         list.beginGroup(DrawGroup::Kind::Plain);
         list.addQuad(q);
