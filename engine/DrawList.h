@@ -1,6 +1,7 @@
 // What a frame draws, in order: world-space quads that a backend replays. Tests read the same list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ struct DrawText {
     float fontSize = 0;
     uint64_t labelId = 0;   // stable per label, for caching rendered text
     uint32_t version = 0;   // changes whenever the label's text or size changes
+    size_t shownBytes = SIZE_MAX;  // how much of the text shows, where it stands in the whole text
 };
 
 // A run of quads drawn together. A radial clip draws only the part of the window that a clockwise

@@ -168,10 +168,23 @@ bool Label::initWithText(const std::string& text, float fontSize) {
 }
 
 void Label::setString(const std::string& text) {
-    if (text == m_text) return;
+    if (text == m_text && !m_revealing) return;
     m_text = text;
+    m_revealing = false;
+    std::string().swap(m_whole);
     ++m_version;
     measure();
+}
+
+void Label::setRevealedString(const std::string& whole, size_t shownBytes) {
+    shownBytes = std::min(shownBytes, whole.size());
+    if (!m_revealing || whole != m_whole) {
+        m_whole = whole;
+        m_revealing = true;
+        ++m_version;
+        measure();
+    }
+    m_text.assign(m_whole, 0, shownBytes);
 }
 
 void Label::setFontSize(float size) {
@@ -183,14 +196,16 @@ void Label::setFontSize(float size) {
 
 void Label::measure() {
     // An estimate good enough for layout and hit tests; the SDL backend draws the real glyphs.
-    setContentSize(Size(0.55f * m_fontSize * static_cast<float>(utf8Length(m_text)),
-                        m_text.empty() ? 0 : 1.25f * m_fontSize));
+    const std::string& laidOut = m_revealing ? m_whole : m_text;
+    setContentSize(Size(0.55f * m_fontSize * static_cast<float>(utf8Length(laidOut)),
+                        laidOut.empty() ? 0 : 1.25f * m_fontSize));
 }
 
 void Label::draw(DrawList& list, const Affine& world) {
     if (m_text.empty()) return;
     DrawText t;
-    t.text = m_text;
+    t.text = m_revealing ? m_whole : m_text;
+    t.shownBytes = m_revealing ? m_text.size() : SIZE_MAX;
     t.fontSize = m_fontSize;
     t.labelId = uniqueId();
     t.version = m_version;

@@ -102,6 +102,11 @@ public:
     static Label* create(const std::string& text = "", float fontSize = 24);
     bool initWithText(const std::string& text, float fontSize);
     void setString(const std::string& text);
+    // Shows the first `shownBytes` bytes of `whole` where they stand in the whole text, as a
+    // typewriter's line grows: the text is rendered once, not again for every character. The label
+    // is laid out and measured as the whole text; getString() is the part that shows.
+    void setRevealedString(const std::string& whole, size_t shownBytes);
+    // The text shown.
     const std::string& getString() const { return m_text; }
     void setFontSize(float size);
     float getFontSize() const { return m_fontSize; }
@@ -115,6 +120,8 @@ public:
 protected:
     void measure();
     std::string m_text;
+    std::string m_whole;     // while revealing: the whole text, of which m_text is the beginning
+    bool m_revealing = false;
     float m_fontSize = 24;
     uint32_t m_version = 0;
 };

@@ -21,6 +21,8 @@ namespace {
 
 // Labels not drawn for this many frames give their texture back.
 constexpr uint64_t kLabelKeepDraws = 300;
+// The largest label piece where the renderer names no limit of its own.
+constexpr int kDefaultMaxTexture = 4096;
 
 bool glFactor(uint32_t gl, SDL_BlendFactor& out) {
     switch (gl) {
@@ -91,7 +93,10 @@ SDL_BlendMode closestMode(BlendFunc b) {
 Renderer::Renderer(SDL_Renderer* renderer, PictureCache& pictures, const std::string& fontPath)
     : m_renderer(renderer), m_pictures(pictures), m_buffers(std::make_unique<Buffers>()) {
     SDL_RendererInfo info;
-    m_software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        m_maxTexture = std::min(info.max_texture_width, info.max_texture_height);
+    }
     if (!TTF_WasInit() && TTF_Init() != 0) {
         log("labels: the font library did not start (%s); labels are not drawn", TTF_GetError());
         return;
@@ -105,8 +110,7 @@ Renderer::Renderer(SDL_Renderer* renderer, PictureCache& pictures, const std::st
 Renderer::~Renderer() {
     for (SDL_Texture* t : m_pictureTextures)
         if (t) SDL_DestroyTexture(t);
-    for (auto& [id, l] : m_labels)
-        if (l.texture) SDL_DestroyTexture(l.texture);
+    for (auto& [id, l] : m_labels) releaseLabel(l);
     if (m_target) SDL_DestroyTexture(m_target);
     if (m_font) TTF_CloseFont(m_font);
 }
@@ -144,6 +148,25 @@ SDL_Texture* Renderer::picture(int id) {
     return t;
 }
 
+void Renderer::setMaxTextureSize(int pixels) {
+    m_maxTextureOverride = std::max(0, pixels);
+    for (auto& [id, l] : m_labels) releaseLabel(l);
+    m_labels.clear();
+}
+
+int Renderer::maxTextureSize() const {
+    // Without a limit from the renderer (the software one), pieces stay of a size that is cheap to make.
+    int limit = m_maxTexture > 0 ? m_maxTexture : kDefaultMaxTexture;
+    if (m_maxTextureOverride > 0) limit = std::min(limit, m_maxTextureOverride);
+    return limit;
+}
+
+void Renderer::releaseLabel(LabelTexture& l) {
+    for (LabelPiece& p : l.pieces)
+        if (p.texture) SDL_DestroyTexture(p.texture);
+    l.pieces.clear();
+}
+
 Renderer::LabelTexture* Renderer::label(const DrawText& text, int pixelSize) {
     if (!m_font || text.text.empty()) return nullptr;
     LabelTexture& l = m_labels[text.labelId];
@@ -151,23 +174,138 @@ Renderer::LabelTexture* Renderer::label(const DrawText& text, int pixelSize) {
     // A label that grows or shrinks a little (a pulse) keeps its texture, scaled; only a new text or
     // a size far from the rendered one renders again.
     bool closeSize = pixelSize * 4 >= l.pixelSize * 3 && pixelSize * 3 <= l.pixelSize * 4;
-    if (l.texture && l.version == text.version && closeSize) return &l;
-    if (l.texture) SDL_DestroyTexture(l.texture);
-    l = LabelTexture{text.version, pixelSize, nullptr, 0, 0, m_draws};
+    if (l.pixelSize > 0 && l.version == text.version && closeSize) return l.pieces.empty() ? nullptr : &l;
+    releaseLabel(l);
+    l.version = text.version;
+    l.pixelSize = pixelSize;
+    l.shownBytes = SIZE_MAX;
+    l.failureLogged = false;
     ++m_labelRenders;
-    TTF_SetFontSize(m_font, pixelSize);
-    std::string s(text.text);
-    // White text, tinted by the quad's colour when drawn; lines break only where the text does.
+    layOut(l, text.text);
+    // An empty layout is kept, so the same text is not tried every frame.
+    return l.pieces.empty() ? nullptr : &l;
+}
+
+void Renderer::layOut(LabelTexture& l, std::string_view text) {
+    TTF_SetFontSize(m_font, l.pixelSize);
+    const int lineSkip = TTF_FontLineSkip(m_font), fontHeight = TTF_FontHeight(m_font);
+    const int maxWidth = maxTextureSize();
+    std::string part;
+    int lines = 0;
+    l.width = 0;
+    // Lines break only where the text does, each centred under the widest. A line wider than the
+    // largest texture is cut between characters into pieces that are.
+    for (size_t begin = 0; begin <= text.size(); ++lines) {
+        size_t end = std::min(text.find('\n', begin), text.size());
+        const size_t firstPiece = l.pieces.size();
+        int x = 0;
+        for (size_t at = begin; at < end;) {
+            // A piece holds at most maxWidth characters: no glyph is narrower than a pixel.
+            size_t window = std::min(end - at, static_cast<size_t>(maxWidth) * 4);
+            part.assign(text.substr(at, window));
+            int extent = 0, count = 0;
+            if (TTF_MeasureUTF8(m_font, part.c_str(), maxWidth, &extent, &count) != 0) break;
+            size_t bytes = 0;
+            for (int k = 0; k < std::max(count, 1) && bytes < part.size(); ++k) {
+                ++bytes;
+                while (bytes < part.size() && (static_cast<unsigned char>(part[bytes]) & 0xC0) == 0x80) ++bytes;
+            }
+            part.resize(bytes);
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(m_font, part.c_str(), &w, &h) != 0) break;
+            l.pieces.push_back({at, at + bytes, x, lines * lineSkip, std::min(w, maxWidth), fontHeight});
+            x += w;
+            at += bytes;
+        }
+        // From the centre for now; the widest line's half is added once it is known.
+        for (size_t i = firstPiece; i < l.pieces.size(); ++i) l.pieces[i].x -= x / 2;
+        l.width = std::max(l.width, x);
+        begin = end + 1;
+    }
+    l.height = lines > 0 ? (lines - 1) * lineSkip + fontHeight : 0;
+    for (LabelPiece& p : l.pieces) p.x += l.width / 2;
+}
+
+SDL_Texture* Renderer::pieceTexture(LabelTexture& l, LabelPiece& piece, std::string_view text) {
+    if (piece.tried) return piece.texture;
+    piece.tried = true;
+    TTF_SetFontSize(m_font, l.pixelSize);
+    std::string part(text.substr(piece.begin, piece.end - piece.begin));
+    // White text, tinted by the quad's colour when drawn.
     const SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* surface = s.find('\n') == std::string::npos
-                               ? TTF_RenderUTF8_Blended(m_font, s.c_str(), white)
-                               : TTF_RenderUTF8_Blended_Wrapped(m_font, s.c_str(), white, 0);
-    if (!surface) return nullptr;  // kept as an empty entry so the same text is not tried every frame
-    l.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
-    l.width = surface->w;
-    l.height = surface->h;
-    SDL_FreeSurface(surface);
-    return l.texture ? &l : nullptr;
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(m_font, part.c_str(), white);
+    if (surface) {
+        piece.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+        piece.w = surface->w;
+        piece.h = surface->h;
+        SDL_FreeSurface(surface);
+    }
+    if (!piece.texture && !l.failureLogged) {
+        l.failureLogged = true;
+        log("labels: text of %zu bytes could not be drawn (%s)", text.size(), SDL_GetError());
+    }
+    return piece.texture;
+}
+
+void Renderer::drawLabel(const DrawQuad& q, const DrawText& t) {
+    Size content = q.node->getContentSize();
+    if (content.width <= 0 || content.height <= 0 || t.fontSize <= 0) return;
+    // The label's box is an estimate; the real text is placed so that the anchor points of the two
+    // boxes meet, at the pixel size the box has on the output.
+    Vec2 ux = (q.corners[1] - q.corners[0]) * (1.0f / content.width);
+    Vec2 uy = (q.corners[3] - q.corners[0]) * (1.0f / content.height);
+    Vec2 ox{m_map.ax * ux.x, m_map.ay * ux.y}, oy{m_map.ax * uy.x, m_map.ay * uy.y};
+    float pixelsPerUnit = std::sqrt(std::fabs(ox.x * oy.y - ox.y * oy.x));
+    if (!std::isfinite(pixelsPerUnit) || pixelsPerUnit <= 0) return;
+    int px = std::clamp(static_cast<int>(std::lround(t.fontSize * pixelsPerUnit)), 1, 512);
+    LabelTexture* l = label(t, px);
+    if (!l) return;
+    const float k = static_cast<float>(l->pixelSize) / t.fontSize;  // texture pixels per unit
+    const float tw = static_cast<float>(l->width) / k, th = static_cast<float>(l->height) / k;
+    const Vec2 anchor = q.node->getAnchorPoint();
+    const float left = anchor.x * (content.width - tw), top = anchor.y * (content.height - th) + th;
+    auto at = [&](float lx, float ly) { return m_map.apply(q.corners[0] + ux * lx + uy * ly); };
+    const size_t shown = std::min(t.shownBytes, t.text.size());
+    auto mode = static_cast<SDL_BlendMode>(blendMode(q.blend));
+    TriangleBatch& out = m_buffers->batch;
+    for (LabelPiece& piece : l->pieces) {
+        if (piece.begin >= shown) break;  // pieces run in the text's order
+        int w = piece.w;
+        if (piece.end > shown) {
+            // The piece that holds the end of the shown text shows up to there; measured once per length.
+            if (l->shownBytes != shown) {
+                std::string part(t.text.substr(piece.begin, shown - piece.begin));
+                TTF_SetFontSize(m_font, l->pixelSize);
+                int h = 0;
+                if (TTF_SizeUTF8(m_font, part.c_str(), &l->shownWidth, &h) != 0) l->shownWidth = 0;
+                l->shownBytes = shown;
+            }
+            w = std::min(l->shownWidth, piece.w);
+            if (w <= 0) break;
+        }
+        auto place = [&](int width) {
+            const float x0 = left + static_cast<float>(piece.x) / k, x1 = x0 + static_cast<float>(width) / k;
+            const float y1 = top - static_cast<float>(piece.y) / k, y0 = y1 - static_cast<float>(piece.h) / k;
+            const float u1 = piece.w > 0 ? static_cast<float>(width) / static_cast<float>(piece.w) : 1;
+            Vertex v[4] = {{at(x0, y0), q.color, {0, 1}},
+                           {at(x1, y0), q.color, {u1, 1}},
+                           {at(x1, y1), q.color, {u1, 0}},
+                           {at(x0, y1), q.color, {0, 0}}};
+            out.begin(m_clip, m_software);
+            return out.addQuad(v);
+        };
+        if (!place(w)) continue;  // off the canvas: not even rendered
+        const int measured = piece.w;
+        SDL_Texture* texture = pieceTexture(*l, piece, t.text);
+        if (!texture) continue;
+        // The rendered text can be a pixel wider than measured; it is drawn 1:1.
+        if (piece.w != measured) {
+            if (w == measured) w = piece.w;
+            if (!place(w)) continue;
+        }
+        SDL_SetTextureBlendMode(texture, mode);
+        submit(texture);
+    }
 }
 
 int Renderer::blendMode(BlendFunc blend) {
@@ -219,33 +357,13 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
             out.addQuad(v);
         };
         if (head.text >= 0) {
+            // Each label is its own texture or textures.
             for (size_t i = b.first; i < b.first + b.count; ++i) {
                 const DrawQuad& q = list.quads[i];
-                if (static_cast<size_t>(q.text) >= list.texts.size() || !q.node) continue;
-                const DrawText& t = list.texts[static_cast<size_t>(q.text)];
-                Size content = q.node->getContentSize();
-                if (content.width <= 0 || content.height <= 0 || t.fontSize <= 0) continue;
-                // The label's box is an estimate; the real text is placed so that the anchor points
-                // of the two boxes meet, at the pixel size the box has on the output.
-                Vec2 ux = (q.corners[1] - q.corners[0]) * (1.0f / content.width);
-                Vec2 uy = (q.corners[3] - q.corners[0]) * (1.0f / content.height);
-                Vec2 ox{m_map.ax * ux.x, m_map.ay * ux.y}, oy{m_map.ax * uy.x, m_map.ay * uy.y};
-                float pixelsPerUnit = std::sqrt(std::fabs(ox.x * oy.y - ox.y * oy.x));
-                if (!std::isfinite(pixelsPerUnit)) continue;
-                int px = std::clamp(static_cast<int>(std::lround(t.fontSize * pixelsPerUnit)), 1, 512);
-                LabelTexture* l = label(t, px);
-                if (!l) continue;
-                texture = l->texture;
-                float k = static_cast<float>(l->pixelSize) / t.fontSize;  // texture pixels per unit
-                float tw = static_cast<float>(l->width) / k, th = static_cast<float>(l->height) / k;
-                Vec2 anchor = q.node->getAnchorPoint();
-                float left = anchor.x * (content.width - tw), bottom = anchor.y * (content.height - th);
-                auto at = [&](float lx, float ly) { return q.corners[0] + ux * lx + uy * ly; };
-                Vec2 p[4] = {at(left, bottom), at(left + tw, bottom), at(left + tw, bottom + th),
-                             at(left, bottom + th)};
-                const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-                addQuad(p, uv, q.color);
+                if (static_cast<size_t>(q.text) < list.texts.size() && q.node)
+                    drawLabel(q, list.texts[static_cast<size_t>(q.text)]);
             }
+            continue;
         } else {
             if (head.picture >= 0) {
                 texture = picture(head.picture);
@@ -323,7 +441,7 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
 void Renderer::dropUnusedLabels() {
     for (auto it = m_labels.begin(); it != m_labels.end();) {
         if (m_draws - it->second.lastUsed > kLabelKeepDraws) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            releaseLabel(it->second);
             it = m_labels.erase(it);
         } else {
             ++it;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,21 +39,40 @@ public:
     void draw(const DrawList& list, const View& view);
     // SDL_RenderGeometry calls made by the last draw().
     size_t drawCalls() const { return m_drawCalls; }
-    // Labels whose text was rendered (again) since the renderer was made.
+    // Labels whose text was laid out (again) since the renderer was made: once per text change.
     size_t labelRenders() const { return m_labelRenders; }
+    // Lowers the largest texture side the renderer makes below what the SDL renderer allows (a
+    // label wider than that is drawn in pieces); 0 goes back to the renderer's own limit.
+    void setMaxTextureSize(int pixels);
+    int maxTextureSize() const;
     // Where the frame sat in the output at the last draw().
     const Letterbox& letterbox() const { return m_box; }
 
 private:
+    // A stretch of a label's text rendered into one texture, made when it first shows on the canvas.
+    struct LabelPiece {
+        size_t begin = 0, end = 0;       // bytes of the text
+        int x = 0, y = 0, w = 0, h = 0;  // pixels, from the top left of the label's text
+        SDL_Texture* texture = nullptr;
+        bool tried = false;
+    };
+    // A label's text laid out at one pixel size: its lines, cut where a line is wider than a texture.
     struct LabelTexture {
         uint32_t version = 0;
         int pixelSize = 0;
-        SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
+        std::vector<LabelPiece> pieces;
         uint64_t lastUsed = 0;
+        size_t shownBytes = SIZE_MAX;  // the shown length shownWidth was measured for
+        int shownWidth = 0;            // shown pixels of the piece that holds the end of the shown text
+        bool failureLogged = false;
     };
     SDL_Texture* picture(int id);
     LabelTexture* label(const DrawText& text, int pixelSize);
+    void layOut(LabelTexture& l, std::string_view text);
+    SDL_Texture* pieceTexture(LabelTexture& l, LabelPiece& piece, std::string_view text);
+    void drawLabel(const DrawQuad& q, const DrawText& t);
+    void releaseLabel(LabelTexture& l);
     int blendMode(BlendFunc blend);
     // Sends the batch built so far as one draw call.
     void submit(SDL_Texture* texture);
@@ -68,6 +88,8 @@ private:
     std::vector<bool> m_pictureTried;
     std::unordered_map<uint64_t, LabelTexture> m_labels;
     std::map<std::pair<uint32_t, uint32_t>, int> m_blendModes;
+    int m_maxTexture = 0;       // the SDL renderer's own limit, 0 when it gives none
+    int m_maxTextureOverride = 0;
     SDL_Texture* m_target = nullptr;
     int m_targetW = 0, m_targetH = 0;
     bool m_targetsLogged = false;

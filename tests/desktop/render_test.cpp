@@ -598,6 +598,74 @@ TEST_F(Offscreen, LabelsAreRenderedOncePerVersionAndPlacedInTheirBox) {
     EXPECT_EQ(video->renderer().labelRenders(), 3u);
 }
 
+// Where lit (yellow) pixels are in a shot: how many, and the leftmost and rightmost column.
+struct Lit {
+    int count = 0, left = 1 << 30, right = -1;
+};
+Lit litPixels(const Image& img) {
+    Lit l;
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            Color4B c = img.at(x, y);
+            if (c.r > 100 && c.g > 100 && c.b < 60) {
+                ++l.count;
+                l.left = std::min(l.left, x);
+                l.right = std::max(l.right, x);
+            }
+        }
+    return l;
+}
+
+TEST_F(Offscreen, ALabelWiderThanATextureIsDrawnInPiecesAndRevealedWithoutRendering) {
+    open({400, 100});
+    eng::View view("t", {400, 100});
+    eng::RefPtr<eng::Node> node(eng::Node::create());
+    node->setContentSize({380, 30});
+    node->setAnchorPoint({0, 0.5f});
+    const std::string text = "Whole lines of text, typed out one letter after another";
+    DrawList list;
+    auto build = [&](size_t shown) {
+        list.clear();
+        list.beginGroup(DrawGroup::Kind::Plain);
+        DrawQuad q = quad({10, 35, 380, 30}, {255, 255, 0, 255});
+        q.text = 0;
+        q.node = node.get();
+        list.addQuad(q);
+        list.texts.push_back({text, 14, 3, 1, shown});
+        list.endGroup();
+    };
+    build(SIZE_MAX);
+    const Lit whole = litPixels(shoot(list, view));
+    ASSERT_GT(whole.right - whole.left, 300) << "the text spans most of the frame";
+
+    // On a renderer whose largest texture is 50 pixels wide the same text shows where it did, and
+    // as much of it as when cut elsewhere (the one wide texture is drawn a little softer).
+    video->renderer().setMaxTextureSize(70);
+    const Lit cutElsewhere = litPixels(shoot(list, view));
+    video->renderer().setMaxTextureSize(50);
+    const Lit pieces = litPixels(shoot(list, view));
+    EXPECT_NEAR(pieces.count, cutElsewhere.count, cutElsewhere.count / 20);
+    EXPECT_NEAR(pieces.count, whole.count, whole.count / 6);
+    EXPECT_NEAR(pieces.left, whole.left, 2);
+    EXPECT_NEAR(pieces.right, whole.right, 2);
+    EXPECT_GE(video->renderer().drawCalls(), 7u) << "one call per piece";
+
+    // Revealing more and more of it draws from where the text stands and renders nothing again.
+    const size_t renders = video->renderer().labelRenders();
+    int lastRight = whole.left;
+    for (size_t shown : {size_t(1), text.size() / 3, text.size() / 2, text.size() - 1}) {
+        build(shown);
+        const Lit part = litPixels(shoot(list, view));
+        EXPECT_NEAR(part.left, whole.left, 2) << shown;
+        EXPECT_GT(part.right, lastRight) << shown;
+        EXPECT_LT(part.right, whole.right) << shown;
+        lastRight = part.right;
+    }
+    build(0);
+    EXPECT_EQ(litPixels(shoot(list, view)).count, 0);
+    EXPECT_EQ(video->renderer().labelRenders(), renders);
+}
+
 TEST_F(Offscreen, MissingPictureOrFontLogsOnceAndDrawingGoesOn) {
     // A PNG whose header is whole but whose data is cut off: measured fine, not decodable.
     writePicture("whole.png", 16, 16, [](int x, int y) {

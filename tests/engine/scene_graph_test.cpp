@@ -134,6 +134,33 @@ TEST_F(SceneGraphTest, CachedWorldTransformsFollowMovesOfAncestors) {
     EXPECT_NEAR(director().drawList().quads[0].corners[0].x, 100 + 10 - 20, 1e-3);
 }
 
+TEST_F(SceneGraphTest, ARevealedLabelDrawsTheWholeTextWithHowMuchShows) {
+    Label* label = Label::create("", 20);
+    label->setPosition(300, 300);
+    scene()->addChild(label);
+    const std::string line = "Gr\xC3\xBC\xC3\x9F dich";  // "Grüß dich"
+    label->setRevealedString(line, 1);
+    const uint32_t version = label->version();
+    const Size size = label->getContentSize();
+    for (size_t shown : {size_t(3), size_t(5), line.size(), line.size() + 4}) {
+        label->setRevealedString(line, shown);
+        frames(1);
+        EXPECT_EQ(label->getString(), line.substr(0, std::min(shown, line.size())));
+        EXPECT_EQ(label->version(), version) << "the same text is not rendered again";
+        EXPECT_EQ(label->getContentSize(), size);
+        const DrawList& list = director().drawList();
+        ASSERT_EQ(list.texts.size(), 1u);
+        EXPECT_EQ(list.texts[0].text, line);
+        EXPECT_EQ(list.texts[0].shownBytes, std::min(shown, line.size()));
+    }
+    label->setRevealedString("Tsch\xC3\xBCss", 2);
+    EXPECT_NE(label->version(), version);
+    label->setString("ok");
+    frames(1);
+    EXPECT_EQ(director().drawList().texts[0].text, "ok");
+    EXPECT_EQ(director().drawList().texts[0].shownBytes, SIZE_MAX) << "a plain text shows whole";
+}
+
 TEST_F(SceneGraphTest, MissingAndBrokenPicturesGiveEmptySpritesAndOneLogLineEach) {
     std::string dir = assetDir();
     {
