@@ -106,7 +106,13 @@ bool Description_Screen::parseStory(const std::string& data, std::vector<Dialogu
 
 void Description_Screen::wordAppear(const std::string& name, const std::string& text, void*) {
     name_label->setString(name);
-    text_label->setString(text);
+    // The line is laid out once and revealed as it is typed, not rendered again for each character.
+    const std::vector<DialogueData>& lines = subtitles.getDialogueList();
+    const size_t index = static_cast<size_t>(subtitles.getCurrentIndex());
+    if (index < lines.size() && lines[index].content.compare(0, text.size(), text) == 0)
+        text_label->setRevealedString(lines[index].content, text.size());
+    else
+        text_label->setString(text);  // malformed text, typed with bytes left out
 }
 
 void Description_Screen::dialogueEnd(int, const DialogueData&) {}

@@ -388,6 +388,25 @@ TEST(StoryScreen, TypesOnlyTheFirstLineOfThePlaceholderStory) {
     EXPECT_EQ(f.screen->text_label->getString(), kFirstLine);
 }
 
+TEST(StoryScreen, TheLineIsLaidOutOnceAndRevealedAsItIsTyped) {
+    StoryFixture f;
+    ASSERT_NE(f.screen, nullptr);
+    while (f.screen->text_label->getString().empty() && f.game.director().time() < 1.0) f.game.frames(1);
+    const uint32_t version = f.screen->text_label->version();
+    const eng::Size laidOut = f.screen->text_label->getContentSize();
+    size_t typed = 1;
+    for (int frame = 0; frame < 600; ++frame) {
+        f.game.frames(1);
+        const std::string& shown = f.screen->text_label->getString();
+        EXPECT_EQ(shown, std::string(kFirstLine).substr(0, shown.size()));
+        EXPECT_GE(shown.size(), typed);
+        typed = shown.size();
+    }
+    EXPECT_EQ(f.screen->text_label->getString(), kFirstLine);
+    EXPECT_EQ(f.screen->text_label->version(), version) << "no new text to render while typing";
+    EXPECT_EQ(f.screen->text_label->getContentSize(), laidOut) << "measured as the whole line throughout";
+}
+
 TEST(StoryScreen, BackKeyWaitsASecondThenGoesHomeWithoutTransition) {
     StoryFixture f;
     f.game.advance(0.9);
