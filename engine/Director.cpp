@@ -345,6 +345,7 @@ void Director::finishTransition() {
 void Director::buildDrawList() {
     m_drawList.clear();
     Size win = getWinSize();
+    m_drawList.setVisibleArea(Rect(0, 0, win.width, win.height));
     const Affine identity;
     if (!m_transition) {
         m_drawList.beginGroup(DrawGroup::Kind::Plain);
