@@ -49,11 +49,23 @@ public:
     // Starts a new group; quads added afterwards belong to it.
     void beginGroup(DrawGroup::Kind kind, float progress = 0, Vec2 center = {});
     void endGroup();
-    void addQuad(const DrawQuad& q) { quads.push_back(q); }
+    // What can be seen, in window coordinates; quads wholly outside it are left out. Unset (empty),
+    // nothing is left out for where it is.
+    void setVisibleArea(const Rect& area) { m_visible = area; }
+    const Rect& visibleArea() const { return m_visible; }
+    // Adds a quad unless it would draw nothing: a corner that is not finite, no area, fully
+    // transparent under a blend that then leaves the frame as it is, or (with `whereItIs`) wholly
+    // outside the visible area. True when it was added.
+    bool addQuad(const DrawQuad& q, bool whereItIs = true);
+    // True when the quad would draw nothing wherever it is.
+    static bool drawsNothing(const DrawQuad& q);
 
     std::vector<DrawQuad> quads;
     std::vector<DrawText> texts;
     std::vector<DrawGroup> groups;
+
+private:
+    Rect m_visible;
 };
 
 }  // namespace eng

@@ -7,8 +7,8 @@
 namespace eng {
 
 namespace {
-void addPictureQuad(DrawList& list, const Node* node, const Affine& world, int picture, Size size,
-                    BlendFunc blend) {
+bool addPictureQuad(DrawList& list, const Node* node, const Affine& world, int picture, Size size,
+                    BlendFunc blend, bool whereItIs = true) {
     DrawQuad q;
     q.picture = picture;
     q.corners[0] = world.apply({0, 0});
@@ -19,7 +19,7 @@ void addPictureQuad(DrawList& list, const Node* node, const Affine& world, int p
     q.color = {c.r, c.g, c.b, node->getOpacity()};
     q.blend = blend;
     q.node = node;
-    list.addQuad(q);
+    return list.addQuad(q, whereItIs);
 }
 
 size_t utf8Length(const std::string& s) {
@@ -209,8 +209,10 @@ void Label::draw(DrawList& list, const Affine& world) {
     t.fontSize = m_fontSize;
     t.labelId = uniqueId();
     t.version = m_version;
+    // The box is an estimate of the text, which may reach beyond it: labels are not left out for
+    // where they are.
+    if (!addPictureQuad(list, this, world, -1, getContentSize(), BlendFunc::alpha(), false)) return;
     list.texts.push_back(t);
-    addPictureQuad(list, this, world, -1, getContentSize(), BlendFunc::alpha());
     list.quads.back().text = static_cast<int>(list.texts.size()) - 1;
 }
 
