@@ -39,22 +39,22 @@ DesignToOutput DesignToOutput::make(const View& view, const Letterbox& box) {
     return m;
 }
 
-void planPasses(const DrawList& list, std::vector<Pass>& out) {
-    out.clear();
+size_t planPasses(const DrawList& list, std::vector<Pass>& out) {
+    size_t used = 0;
     const size_t n = list.quads.size();
-    auto batches = [&](size_t from, size_t to) {
-        std::vector<Batch> b;
+    auto add = [&](bool radial, float progress, Vec2 center, size_t from, size_t to) {
+        if (used == out.size()) out.emplace_back();
+        Pass& p = out[used++];
+        p.radial = radial;
+        p.progress = progress;
+        p.center = center;
+        p.batches.clear();
         for (size_t i = from; i < to; ++i) {
-            if (i > from && sameBatch(list.quads[i - 1], list.quads[i])) {
-                ++b.back().count;
-            } else {
-                b.push_back({i, 1});
-            }
+            if (i > from && sameBatch(list.quads[i - 1], list.quads[i]))
+                ++p.batches.back().count;
+            else
+                p.batches.push_back({i, 1});
         }
-        return b;
-    };
-    auto addPlain = [&](size_t from, size_t to) {
-        if (from < to) out.push_back(Pass{false, 0, {}, batches(from, to)});
     };
     size_t next = 0;
     for (const DrawGroup& g : list.groups) {
@@ -62,11 +62,12 @@ void planPasses(const DrawList& list, std::vector<Pass>& out) {
         size_t first = std::max(g.first, next);
         size_t end = std::min(g.first + g.count, n);
         if (first >= end) continue;
-        addPlain(next, first);
-        out.push_back(Pass{true, g.progress, g.center, batches(first, end)});
+        if (next < first) add(false, 0, {}, next, first);
+        add(true, g.progress, g.center, first, end);
         next = end;
     }
-    addPlain(next, n);
+    if (next < n) add(false, 0, {}, next, n);
+    return used;
 }
 
 std::vector<Vec2> unsweptFan(const Rect& rect, Vec2 center, float progress) {
@@ -260,6 +261,311 @@ void TriangleBatch::addPiece(const Vertex& a, const Vertex& b, const Vertex& c) 
             m_todo.insert(m_todo.end(), {p, q, m, m, q, r});
         }
     }
+}
+
+}  // namespace eng::sdl
+
+namespace eng::sdl {
+
+PictureShape pictureShape(const uint8_t* alpha, int width, int height, int pitch, int step) {
+    PictureShape s;
+    s.width = width;
+    s.height = height;
+    if (!alpha || width <= 0 || height <= 0) return s;
+    bool opaque = true;
+    int x0 = width, x1 = -1, y0 = height, y1 = -1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = alpha + static_cast<ptrdiff_t>(y) * pitch;
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x) {
+            uint8_t a = row[static_cast<ptrdiff_t>(x) * step];
+            if (a != 255) opaque = false;
+            if (a == 0) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first < 0) continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    s.opaque = opaque;
+    if (opaque) {
+        s.inner[0] = {0, 0, width, height};
+        s.innerCount = 1;
+    } else {
+        // The largest rectangle of opaque pixels (per row, the run of opaque pixels above each
+        // column as a histogram, and the largest rectangle under it); then the largest of what is
+        // left, while they stay worth it.
+        std::vector<uint8_t> solid(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                solid[size_t(y) * size_t(width) + size_t(x)] = alpha[static_cast<ptrdiff_t>(y) * pitch + x * step] == 255;
+        std::vector<int> run(static_cast<size_t>(width)), stack;
+        stack.reserve(static_cast<size_t>(width) + 1);
+        const long worth = std::max(64L, static_cast<long>(width) * height / 50);
+        while (s.innerCount < PictureShape::kMaxInner) {
+            long best = 0;
+            PictureShape::Box box;
+            std::fill(run.begin(), run.end(), 0);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    run[size_t(x)] = solid[size_t(y) * size_t(width) + size_t(x)] ? run[size_t(x)] + 1 : 0;
+                stack.clear();
+                for (int x = 0; x <= width; ++x) {
+                    int h = x < width ? run[size_t(x)] : 0;
+                    while (!stack.empty() && run[size_t(stack.back())] >= h) {
+                        int top = run[size_t(stack.back())];
+                        stack.pop_back();
+                        int left = stack.empty() ? 0 : stack.back() + 1;
+                        long a = static_cast<long>(top) * (x - left);
+                        if (a > best) {
+                            best = a;
+                            box = {left, y - top + 1, x, y + 1};
+                        }
+                    }
+                    stack.push_back(x);
+                }
+            }
+            if (best < worth) break;
+            for (int y = box.y0; y < box.y1; ++y)
+                std::fill_n(solid.begin() + static_cast<ptrdiff_t>(size_t(y) * size_t(width) + size_t(box.x0)),
+                            box.x1 - box.x0, uint8_t{0});
+            // Narrowed where the box meets pixels that are not opaque; its edges on the picture's
+            // border stay, as filtering there repeats the border.
+            PictureShape::Box in{box.x0 > 0 ? box.x0 + 1 : 0, box.y0 > 0 ? box.y0 + 1 : 0,
+                                 box.x1 < width ? box.x1 - 1 : width, box.y1 < height ? box.y1 - 1 : height};
+            if (in.x0 < in.x1 && in.y0 < in.y1) s.inner[s.innerCount++] = in;
+        }
+    }
+    if (x1 < 0) return s;  // nothing shows
+    s.x0 = std::max(0, x0 - 1);
+    s.y0 = std::max(0, y0 - 1);
+    s.x1 = std::min(width, x1 + 2);
+    s.y1 = std::min(height, y1 + 2);
+    return s;
+}
+
+namespace {
+
+bool near(float a, float b, float tolerance = 1e-3f) { return std::fabs(a - b) <= tolerance; }
+
+bool whole(float v) { return near(v, std::round(v)); }
+
+}  // namespace
+
+bool prepareQuad(const DrawQuad& q, const DesignToOutput& map, const PictureShape* shape, PreparedQuad& out,
+                 const Shortcuts& shortcuts) {
+    Vec2 c[4];
+    for (int k = 0; k < 4; ++k) {
+        c[k] = map.apply(q.corners[k]);
+        if (!std::isfinite(c[k].x) || !std::isfinite(c[k].y)) return false;
+    }
+    float u0 = q.u0, u1 = q.u1, v0 = q.v0, v1 = q.v1;
+    const bool standard = q.blend.src == 0x302 && (q.blend.dst == 0x303 || q.blend.dst == 1);
+    const bool opaque = !shape || shape->opaque;
+    out.blend = !(shortcuts.opaque && opaque && q.color.a == 255 &&
+                  (q.blend.dst == 0x303 && (q.blend.src == 0x302 || q.blend.src == 1)));
+    out.nearest = false;
+
+    // Corner 0 is the picture's (u0, v1), corner 1 (u1, v1), corner 3 (u0, v0).
+    const Vec2 U = c[1] - c[0], V = c[3] - c[0];
+    const bool parallelogram = near(c[0].x + c[2].x, c[1].x + c[3].x, 0.01f) &&
+                               near(c[0].y + c[2].y, c[1].y + c[3].y, 0.01f);
+    if (shape && parallelogram && u1 != u0 && v1 != v0) {
+        if (shortcuts.trim && standard && !shape->opaque) {
+            // Where the picture is fully transparent these blends leave the output as it was.
+            const float w = static_cast<float>(shape->width), h = static_cast<float>(shape->height);
+            const float tu0 = static_cast<float>(shape->x0) / w, tu1 = static_cast<float>(shape->x1) / w;
+            const float tv0 = static_cast<float>(shape->y0) / h, tv1 = static_cast<float>(shape->y1) / h;
+            const float lo = std::min(u0, u1), hi = std::max(u0, u1);
+            const float top = std::min(v0, v1), bottom = std::max(v0, v1);
+            const float nlo = std::max(lo, tu0), nhi = std::min(hi, tu1);
+            const float ntop = std::max(top, tv0), nbottom = std::min(bottom, tv1);
+            if (nlo >= nhi || ntop >= nbottom) return false;  // only transparent pixels
+            auto keep = [](float from, float to, float a, float b) {
+                // Moves the end `from` of the range towards `to` as far as [a, b] allows.
+                return from <= to ? std::max(from, a) : std::min(from, b);
+            };
+            const float nu0 = keep(u0, u1, nlo, nhi), nu1 = keep(u1, u0, nlo, nhi);
+            const float nv0 = keep(v0, v1, ntop, nbottom), nv1 = keep(v1, v0, ntop, nbottom);
+            const Vec2 base = c[0];
+            auto at = [&](float u, float v) {
+                return base + U * ((u - u0) / (u1 - u0)) + V * ((v1 - v) / (v1 - v0));
+            };
+            c[0] = at(nu0, nv1);
+            c[1] = at(nu1, nv1);
+            c[2] = at(nu1, nv0);
+            c[3] = at(nu0, nv0);
+            u0 = nu0, u1 = nu1, v0 = nv0, v1 = nv1;
+        }
+        // 1:1: each side of the quad lies along an axis and is as long as the picture pixels it shows.
+        const float pw = std::fabs(u1 - u0) * static_cast<float>(shape->width);
+        const float ph = std::fabs(v1 - v0) * static_cast<float>(shape->height);
+        const Vec2 nU = c[1] - c[0], nV = c[3] - c[0];
+        const bool upright = near(nU.y, 0) && near(nV.x, 0) && near(std::fabs(nU.x), pw) && near(std::fabs(nV.y), ph);
+        const bool turned = near(nU.x, 0) && near(nV.y, 0) && near(std::fabs(nU.y), pw) && near(std::fabs(nV.x), ph);
+        const bool onTexels = whole(u0 * static_cast<float>(shape->width)) &&
+                              whole(v0 * static_cast<float>(shape->height)) && whole(pw) && whole(ph);
+        if (shortcuts.nearest && (upright || turned) && onTexels) {
+            const Vec2 snap{std::round(c[0].x) - c[0].x, std::round(c[0].y) - c[0].y};
+            for (Vec2& p : c) p = Vec2{std::round(p.x + snap.x), std::round(p.y + snap.y)};
+            out.nearest = true;
+        }
+    }
+    const Vec2 uv[4] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+    for (int k = 0; k < 4; ++k) out.v[k] = Vertex{c[k], q.color, uv[k]};
+    return true;
+}
+
+}  // namespace eng::sdl
+
+namespace eng::sdl {
+
+namespace {
+
+// The bounds of a quad when it is an upright rectangle (its sides along the axes), else empty.
+bool uprightBounds(const PreparedQuad& q, Rect& out) {
+    const Vec2 *c0 = &q.v[0].pos, *c1 = &q.v[1].pos, *c2 = &q.v[2].pos, *c3 = &q.v[3].pos;
+    auto same = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+    const bool along = (same(c0->y, c1->y) && same(c1->x, c2->x) && same(c2->y, c3->y) && same(c3->x, c0->x)) ||
+                       (same(c0->x, c1->x) && same(c1->y, c2->y) && same(c2->x, c3->x) && same(c3->y, c0->y));
+    float x0 = std::min({c0->x, c1->x, c2->x, c3->x}), x1 = std::max({c0->x, c1->x, c2->x, c3->x});
+    float y0 = std::min({c0->y, c1->y, c2->y, c3->y}), y1 = std::max({c0->y, c1->y, c2->y, c3->y});
+    out = Rect(x0, y0, x1 - x0, y1 - y0);
+    return along;
+}
+
+bool inside(const Rect& in, const Rect& out) {
+    return in.minX() >= out.minX() && in.maxX() <= out.maxX() && in.minY() >= out.minY() && in.maxY() <= out.maxY();
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+float area(const Rect& r) { return r.size.width * r.size.height; }
+
+// A later quad hides earlier ones under this many of the largest covers at most, and an earlier
+// quad is cut into at most this many pieces: enough for the few big opaque pictures of a scene.
+constexpr size_t kMaxOccluders = 16, kMaxPieces = 48;
+
+}  // namespace
+
+Cover coveredPixels(const PreparedQuad& q, const PictureShape* shape) {
+    Cover out;
+    if (q.v[0].color.a != 255) return out;
+    Rect bounds;
+    if (!uprightBounds(q, bounds)) return out;
+    auto add = [&](Rect r) {
+        // Whole pixels only: those whose centres lie inside.
+        float x0 = std::ceil(r.minX()), x1 = std::floor(r.maxX()), y0 = std::ceil(r.minY()), y1 = std::floor(r.maxY());
+        if (x1 > x0 && y1 > y0) out.rects[out.count++] = Rect(x0, y0, x1 - x0, y1 - y0);
+    };
+    if (!shape || shape->opaque) {
+        add(bounds);
+        return out;
+    }
+    // The opaque boxes in the picture, through the quad's map from picture to output.
+    const float w = static_cast<float>(shape->width), h = static_cast<float>(shape->height);
+    const Vertex &a = q.v[0], &b = q.v[1], &d = q.v[3];  // (u0, v1), (u1, v1), (u0, v0)
+    const float du = b.uv.x - a.uv.x, dv = d.uv.y - a.uv.y;
+    if (du == 0 || dv == 0) return out;
+    auto at = [&](float u, float v) {
+        return a.pos + (b.pos - a.pos) * ((u - a.uv.x) / du) + (d.pos - a.pos) * ((v - a.uv.y) / dv);
+    };
+    for (size_t i = 0; i < shape->innerCount; ++i) {
+        const PictureShape::Box& box = shape->inner[i];
+        Vec2 p = at(static_cast<float>(box.x0) / w, static_cast<float>(box.y0) / h);
+        Vec2 o = at(static_cast<float>(box.x1) / w, static_cast<float>(box.y1) / h);
+        float x0 = std::max(std::min(p.x, o.x), bounds.minX()), x1 = std::min(std::max(p.x, o.x), bounds.maxX());
+        float y0 = std::max(std::min(p.y, o.y), bounds.minY()), y1 = std::min(std::max(p.y, o.y), bounds.maxY());
+        add(Rect(x0, y0, x1 - x0, y1 - y0));
+    }
+    return out;
+}
+
+void Occlusion::plan(const std::vector<PreparedQuad>& quads, const std::vector<Cover>& covers, bool cut) {
+    const size_t n = quads.size();
+    m_fate.assign(n, Fate::Whole);
+    m_first.assign(n, 0);
+    m_count.assign(n, 0);
+    m_pieces.clear();
+    m_occluders.clear();
+    for (size_t k = n; k-- > 0;) {
+        const PreparedQuad& q = quads[k];
+        Rect bounds;
+        const bool upright = uprightBounds(q, bounds);
+        if (!m_occluders.empty() && area(bounds) > 0) {
+            bool hidden = false;
+            for (const Rect& o : m_occluders) hidden = hidden || inside(bounds, o);
+            if (hidden) {
+                m_fate[k] = Fate::Hidden;
+            } else if (upright && cut) {
+                // Cut away what the later covers hide, a cover at a time, while the pieces stay few.
+                m_work.assign(1, bounds);
+                bool cutAny = false;
+                for (const Rect& o : m_occluders) {
+                    m_next.clear();
+                    for (const Rect& p : m_work) {
+                        if (!overlap(p, o)) {
+                            m_next.push_back(p);
+                            continue;
+                        }
+                        const float top = std::max(p.minY(), o.minY()), bottom = std::min(p.maxY(), o.maxY());
+                        auto keep = [&](float x0, float y0, float x1, float y1) {
+                            if (x1 > x0 && y1 > y0) m_next.push_back(Rect(x0, y0, x1 - x0, y1 - y0));
+                        };
+                        keep(p.minX(), p.minY(), p.maxX(), top);
+                        keep(p.minX(), bottom, p.maxX(), p.maxY());
+                        keep(p.minX(), top, o.minX(), bottom);
+                        keep(o.maxX(), top, p.maxX(), bottom);
+                    }
+                    if (m_next.size() > kMaxPieces) break;
+                    m_work.swap(m_next);
+                    cutAny = true;
+                }
+                if (cutAny && m_work.empty()) {
+                    m_fate[k] = Fate::Hidden;
+                } else if (cutAny && !(m_work.size() == 1 && m_work[0] == bounds)) {
+                    m_fate[k] = Fate::Pieces;
+                    m_first[k] = static_cast<uint32_t>(m_pieces.size());
+                    m_count[k] = static_cast<uint8_t>(m_work.size());
+                    m_pieces.insert(m_pieces.end(), m_work.begin(), m_work.end());
+                }
+            }
+        }
+        // Then this quad hides what comes before it.
+        for (size_t r = 0; r < covers[k].count; ++r) {
+            const Rect& c = covers[k].rects[r];
+            if (area(c) <= 0) continue;
+            if (m_occluders.size() < kMaxOccluders) {
+                m_occluders.push_back(c);
+                continue;
+            }
+            auto smallest = std::min_element(m_occluders.begin(), m_occluders.end(),
+                                             [](const Rect& a, const Rect& b) { return area(a) < area(b); });
+            if (area(*smallest) < area(c)) *smallest = c;
+        }
+    }
+}
+
+PreparedQuad cropQuad(const PreparedQuad& q, const Rect& r) {
+    // An upright quad: corners 0 and 2 are opposite; position and texture coordinate are affine in x and y.
+    PreparedQuad out = q;
+    const Vertex& a = q.v[0];
+    for (Vertex& v : out.v) {
+        const float x = std::clamp(v.pos.x, r.minX(), r.maxX()), y = std::clamp(v.pos.y, r.minY(), r.maxY());
+        // The texture coordinate at (x, y): through the two corners that differ in x and in y.
+        const Vertex& ux = std::fabs(q.v[1].pos.x - a.pos.x) > 0 ? q.v[1] : q.v[3];  // varies with x
+        const Vertex& uy = &ux == &q.v[1] ? q.v[3] : q.v[1];                          // varies with y
+        const float tx = ux.pos.x == a.pos.x ? 0 : (x - a.pos.x) / (ux.pos.x - a.pos.x);
+        const float ty = uy.pos.y == a.pos.y ? 0 : (y - a.pos.y) / (uy.pos.y - a.pos.y);
+        v.uv = a.uv + (ux.uv - a.uv) * tx + (uy.uv - a.uv) * ty;
+        v.pos = Vec2(x, y);
+    }
+    return out;
 }
 
 }  // namespace eng::sdl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/Base.h"
@@ -60,7 +61,8 @@ struct Pass {
 };
 
 // Splits the list into passes and each pass into batches. Quads outside every group count as plain.
-void planPasses(const DrawList& list, std::vector<Pass>& out);
+// Returns how many passes there are; `out` keeps any further entries (and their room) for later.
+size_t planPasses(const DrawList& list, std::vector<Pass>& out);
 
 // True when two quads can share one draw call.
 inline bool sameBatch(const DrawQuad& a, const DrawQuad& b) {
@@ -104,6 +106,85 @@ private:
     std::vector<int> m_indices;
     std::vector<Vertex> m_polygon, m_scratch, m_todo;  // kept between calls: no allocation per frame
 };
+
+// Which part of a picture can show: whether every pixel is opaque, and the box outside which every
+// pixel is fully transparent, widened by a pixel on each side so filtering at its edge is kept.
+struct PictureShape {
+    bool opaque = false;
+    // In pixels of the picture, origin top left: [x0, x1) x [y0, y1); empty when nothing shows.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // A few large rectangles of opaque pixels, narrowed by a pixel on each side (filtering at an
+    // edge mixes in the pixels around it): what the picture hides of what lies under it.
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    static constexpr size_t kMaxInner = 4;
+    Box inner[kMaxInner];
+    size_t innerCount = 0;
+    int width = 0, height = 0;
+};
+// The shape of a picture from its alpha values: the byte at pixels[y * pitch + x * step].
+PictureShape pictureShape(const uint8_t* alpha, int width, int height, int pitch, int step);
+
+// One picture or solid quad as it goes to the renderer.
+struct PreparedQuad {
+    Vertex v[4];
+    // False when every pixel it covers is simply replaced: an opaque picture (or colour) shown fully.
+    bool blend = true;
+    // True when each output pixel takes one whole picture pixel (drawn 1:1 on the pixel grid), so the
+    // nearest picture pixel gives exactly what filtering would.
+    bool nearest = false;
+};
+// Ways of drawing fewer pixels, or cheaper ones, without changing what shows; all on by default.
+// Tests turn them off to compare, benchmarks to measure each.
+struct Shortcuts {
+    bool trim = true;     // fully transparent margins of pictures are not drawn
+    bool opaque = true;   // opaque pictures shown fully are drawn without blending
+    bool nearest = true;  // pictures drawn 1:1 sit on whole pixels and take the nearest picture pixel
+    bool hidden = true;   // what later opaque pictures hide is not drawn
+};
+
+// Prepares a draw quad for the output: maps it, cuts a picture's fully transparent margins away
+// where that changes nothing, and puts a picture drawn 1:1 on whole pixels. `shape` is null for a
+// solid quad. False when nothing of it can show.
+bool prepareQuad(const DrawQuad& q, const DesignToOutput& map, const PictureShape* shape, PreparedQuad& out,
+                 const Shortcuts& shortcuts = {});
+
+// Output pixels a prepared quad paints over completely, as rectangles of whole pixels (origin top
+// left), at most PictureShape::kMaxInner.
+struct Cover {
+    Rect rects[PictureShape::kMaxInner];
+    size_t count = 0;
+};
+// What a prepared quad covers; nothing unless it is upright and fully visible. `shape` is null for
+// a solid quad or an opaque picture.
+Cover coveredPixels(const PreparedQuad& q, const PictureShape* shape);
+
+// Opaque parts of later quads hide whatever earlier quads would draw under them. Given the quads of
+// one pass in draw order (output pixels) and what each covers completely, tells for each quad
+// whether it shows whole, not at all, or only as some upright rectangles around what hides it.
+class Occlusion {
+public:
+    enum class Fate : uint8_t { Whole, Hidden, Pieces };
+    // `quads[i]` and `covers[i]` for each quad; a quad that is not drawn has an empty cover and is
+    // never hidden (its fate does not matter).
+    // Without `cut`, a quad is only ever left out whole.
+    void plan(const std::vector<PreparedQuad>& quads, const std::vector<Cover>& covers, bool cut = true);
+    Fate fate(size_t i) const { return m_fate[i]; }
+    // The rectangles of quad i that show, when its fate is Pieces.
+    const Rect* pieces(size_t i) const { return m_pieces.data() + m_first[i]; }
+    size_t pieceCount(size_t i) const { return m_count[i]; }
+
+private:
+    std::vector<Fate> m_fate;
+    std::vector<uint32_t> m_first;
+    std::vector<uint8_t> m_count;
+    std::vector<Rect> m_pieces, m_work, m_next;
+    std::vector<Rect> m_occluders;
+};
+
+// The part of an upright prepared quad inside `r` (output pixels), texture coordinates following.
+PreparedQuad cropQuad(const PreparedQuad& q, const Rect& r);
 
 // The part of `rect` that a clockwise sweep from twelve o'clock around `center` has not covered
 // after `progress` (0 to 1), as a triangle fan: the first point is the centre, then the outline.

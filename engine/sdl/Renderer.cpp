@@ -81,6 +81,11 @@ bool exactMode(BlendFunc b, SDL_BlendMode& out) {
 }
 
 // The nearest standard mode, for renderers without custom blending (the software one).
+// Where alpha sits in a pixel of SDL_PIXELFORMAT_ARGB8888 (a native 32-bit value).
+size_t alphaByte() {
+    return SDL_BYTEORDER == SDL_LIL_ENDIAN ? 3 : 0;
+}
+
 SDL_BlendMode closestMode(BlendFunc b) {
     if (b.dst == 1) return SDL_BLENDMODE_ADD;
     if (b.src == 1 && b.dst == 0) return SDL_BLENDMODE_NONE;
@@ -108,44 +113,52 @@ Renderer::Renderer(SDL_Renderer* renderer, PictureCache& pictures, const std::st
 }
 
 Renderer::~Renderer() {
-    for (SDL_Texture* t : m_pictureTextures)
-        if (t) SDL_DestroyTexture(t);
+    for (PictureTexture& p : m_pictureTextures)
+        if (p.texture) SDL_DestroyTexture(p.texture);
     for (auto& [id, l] : m_labels) releaseLabel(l);
     if (m_target) SDL_DestroyTexture(m_target);
     if (m_font) TTF_CloseFont(m_font);
 }
 
-SDL_Texture* Renderer::picture(int id) {
+Renderer::PictureTexture* Renderer::picture(int id) {
     if (id < 0 || static_cast<size_t>(id) >= m_pictures.count()) return nullptr;
     size_t i = static_cast<size_t>(id);
-    if (i >= m_pictureTextures.size()) {
-        m_pictureTextures.resize(i + 1, nullptr);
-        m_pictureTried.resize(i + 1, false);
-    }
-    if (m_pictureTried[i]) return m_pictureTextures[i];
-    m_pictureTried[i] = true;
+    if (i >= m_pictureTextures.size()) m_pictureTextures.resize(i + 1);
+    PictureTexture& p = m_pictureTextures[i];
+    if (p.tried) return p.texture ? &p : nullptr;
+    p.tried = true;
     const PictureInfo& info = m_pictures.info(id);
     // The picture cache already logged pictures it could not find or measure.
     if (!info.ok) return nullptr;
-    SDL_Surface* surface = nullptr;
+    SDL_Surface* decoded = nullptr;
     if (!info.bytes.empty()) {
         SDL_RWops* rw = SDL_RWFromConstMem(info.bytes.data(), static_cast<int>(info.bytes.size()));
-        surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+        decoded = rw ? IMG_Load_RW(rw, 1) : nullptr;
     } else {
-        surface = IMG_Load(info.path.c_str());
+        decoded = IMG_Load(info.path.c_str());
     }
-    if (!surface) {
+    if (!decoded) {
         log("picture \"%s\" could not be decoded (%s)", info.name.c_str(), IMG_GetError());
         return nullptr;
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, surface);
+    // One known layout, whatever the file held (palette, colour key, no alpha), to read its alpha.
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(decoded);
+    if (!surface) {
+        log("picture \"%s\" could not be converted (%s)", info.name.c_str(), SDL_GetError());
+        return nullptr;
+    }
+    p.shape = pictureShape(static_cast<const uint8_t*>(surface->pixels) + alphaByte(), surface->w, surface->h,
+                           surface->pitch, 4);
+    p.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+    const int w = surface->w, h = surface->h;
     SDL_FreeSurface(surface);
-    if (!t) {
+    if (!p.texture) {
         log("picture \"%s\" could not be made a texture (%s)", info.name.c_str(), SDL_GetError());
         return nullptr;
     }
-    m_pictureTextures[i] = t;
-    return t;
+    m_textureBytes += bytesOf(w, h);
+    return &p;
 }
 
 void Renderer::setMaxTextureSize(int pixels) {
@@ -162,8 +175,11 @@ int Renderer::maxTextureSize() const {
 }
 
 void Renderer::releaseLabel(LabelTexture& l) {
-    for (LabelPiece& p : l.pieces)
-        if (p.texture) SDL_DestroyTexture(p.texture);
+    for (LabelPiece& p : l.pieces) {
+        if (!p.texture) continue;
+        SDL_DestroyTexture(p.texture);
+        m_textureBytes -= std::min(m_textureBytes, bytesOf(p.w, p.h));
+    }
     l.pieces.clear();
 }
 
@@ -238,6 +254,7 @@ SDL_Texture* Renderer::pieceTexture(LabelTexture& l, LabelPiece& piece, std::str
         piece.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
         piece.w = surface->w;
         piece.h = surface->h;
+        if (piece.texture) m_textureBytes += bytesOf(piece.w, piece.h);
         SDL_FreeSurface(surface);
     }
     if (!piece.texture && !l.failureLogged) {
@@ -305,6 +322,7 @@ void Renderer::drawLabel(const DrawQuad& q, const DrawText& t) {
         }
         SDL_SetTextureBlendMode(texture, mode);
         submit(texture);
+        ++m_quadsDrawn;
     }
 }
 
@@ -345,17 +363,52 @@ void Renderer::submit(SDL_Texture* texture) {
     ++m_drawCalls;
 }
 
-void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batches) {
-    TriangleBatch& out = m_buffers->batch;
+void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batches) {
+    // The software renderer draws a rectangle of a picture as a copy of whole picture pixels, so a
+    // part of a picture (a trimmed one, a piece around what hides it) could come out a pixel off.
+    Shortcuts shortcuts = m_shortcuts;
+    if (m_software) shortcuts.trim = false;
+    // Indexed by position within the pass.
+    m_prepared.clear();
+    m_preparedOk.clear();
+    m_covers.clear();
     for (const Batch& b : batches) {
         const DrawQuad& head = list.quads[b.first];
-        SDL_Texture* texture = nullptr;
-        out.begin(m_clip, m_software);
-        auto addQuad = [&](const Vec2(&p)[4], const float(&uv)[4][2], Color4B color) {
-            Vertex v[4];
-            for (int k = 0; k < 4; ++k) v[k] = {m_map.apply(p[k]), color, {uv[k][0], uv[k][1]}};
-            out.addQuad(v);
-        };
+        const PictureTexture* pic = head.picture >= 0 && head.text < 0 ? picture(head.picture) : nullptr;
+        const bool drawable = head.text < 0 && (head.picture < 0 || pic);
+        for (size_t i = b.first; i < b.first + b.count; ++i) {
+            m_prepared.emplace_back();
+            bool ok = drawable &&
+                      prepareQuad(list.quads[i], m_map, pic ? &pic->shape : nullptr, m_prepared.back(), shortcuts);
+            m_preparedOk.push_back(ok);
+            // What it paints over completely hides what came before.
+            Cover cover;
+            const bool plainBlend = head.blend == BlendFunc::alpha() || head.blend == BlendFunc{1, 0x303};
+            if (m_shortcuts.hidden && ok && !m_prepared.back().blend)
+                cover = coveredPixels(m_prepared.back(), nullptr);
+            else if (m_shortcuts.hidden && ok && pic && plainBlend)
+                cover = coveredPixels(m_prepared.back(), &pic->shape);
+            // Only what is drawn hides anything: the canvas is clipped.
+            for (size_t r = 0; r < cover.count; ++r) {
+                Rect& c = cover.rects[r];
+                float x0 = std::max(c.minX(), std::ceil(m_clip.minX())), x1 = std::min(c.maxX(), std::floor(m_clip.maxX()));
+                float y0 = std::max(c.minY(), std::ceil(m_clip.minY())), y1 = std::min(c.maxY(), std::floor(m_clip.maxY()));
+                c = x1 > x0 && y1 > y0 ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect();
+            }
+            m_covers.push_back(cover);
+        }
+    }
+    m_occlusion.plan(m_prepared, m_covers, !m_software);
+}
+
+void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batches) {
+    preparePass(list, batches);
+    TriangleBatch& out = m_buffers->batch;
+    size_t at = 0;  // position within the pass
+    for (const Batch& b : batches) {
+        const DrawQuad& head = list.quads[b.first];
+        const size_t first = at;
+        at += b.count;
         if (head.text >= 0) {
             // Each label is its own texture or textures.
             for (size_t i = b.first; i < b.first + b.count; ++i) {
@@ -364,24 +417,54 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
                     drawLabel(q, list.texts[static_cast<size_t>(q.text)]);
             }
             continue;
-        } else {
-            if (head.picture >= 0) {
-                texture = picture(head.picture);
-                if (!texture) continue;
-            }
-            for (size_t i = b.first; i < b.first + b.count; ++i) {
-                const DrawQuad& q = list.quads[i];
-                const float uv[4][2] = {{q.u0, q.v1}, {q.u1, q.v1}, {q.u1, q.v0}, {q.u0, q.v0}};
-                addQuad(q.corners, uv, q.color);
-            }
         }
-        if (out.empty()) continue;
-        auto mode = static_cast<SDL_BlendMode>(blendMode(head.blend));
-        if (texture)
-            SDL_SetTextureBlendMode(texture, mode);
-        else
-            SDL_SetRenderDrawBlendMode(m_renderer, mode);
-        submit(texture);
+        PictureTexture* pic = head.picture >= 0 ? picture(head.picture) : nullptr;
+        if (head.picture >= 0 && !pic) continue;
+        SDL_Texture* texture = pic ? pic->texture : nullptr;
+        const auto mode = static_cast<SDL_BlendMode>(blendMode(head.blend));
+        // Quads of one batch still differ in whether they blend and how they sample: each run of
+        // equal ones is one call.
+        bool runBlend = true, runNearest = false;
+        auto flush = [&] {
+            if (out.empty()) return;
+            if (texture) {
+                SDL_SetTextureBlendMode(texture, runBlend ? mode : SDL_BLENDMODE_NONE);
+                if (pic->nearest != runNearest) {
+                    // The scale mode is the texture's, not the draw call's: draws already queued
+                    // with this texture must go out with the mode they were made for.
+                    SDL_RenderFlush(m_renderer);
+                    SDL_SetTextureScaleMode(texture, runNearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+                    pic->nearest = runNearest;
+                }
+            } else {
+                SDL_SetRenderDrawBlendMode(m_renderer, runBlend ? mode : SDL_BLENDMODE_NONE);
+            }
+            submit(texture);
+        };
+        out.begin(m_clip, m_software);
+        for (size_t k = first; k < first + b.count; ++k) {
+            if (!m_preparedOk[k]) continue;
+            const Occlusion::Fate fate = m_occlusion.fate(k);
+            if (fate == Occlusion::Fate::Hidden) continue;
+            const PreparedQuad& pq = m_prepared[k];
+            if (pq.blend != runBlend || pq.nearest != runNearest) {
+                flush();
+                out.begin(m_clip, m_software);
+                runBlend = pq.blend;
+                runNearest = pq.nearest;
+            }
+            if (fate == Occlusion::Fate::Whole) {
+                if (out.addQuad(pq.v)) ++m_quadsDrawn;
+                continue;
+            }
+            bool drawn = false;
+            for (size_t p = 0; p < m_occlusion.pieceCount(k); ++p) {
+                PreparedQuad piece = cropQuad(pq, m_occlusion.pieces(k)[p]);
+                drawn = out.addQuad(piece.v) || drawn;
+            }
+            if (drawn) ++m_quadsDrawn;
+        }
+        flush();
     }
 }
 
@@ -394,9 +477,13 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
         return;
     }
     if (!m_target || m_targetW != m_outputW || m_targetH != m_outputH) {
-        if (m_target) SDL_DestroyTexture(m_target);
+        if (m_target) {
+            SDL_DestroyTexture(m_target);
+            m_textureBytes -= std::min(m_textureBytes, bytesOf(m_targetW, m_targetH));
+        }
         m_target = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                      m_outputW, m_outputH);
+        if (m_target) m_textureBytes += bytesOf(m_outputW, m_outputH);
         m_targetW = m_outputW;
         m_targetH = m_outputH;
         if (!m_target) {
@@ -452,6 +539,7 @@ void Renderer::dropUnusedLabels() {
 void Renderer::draw(const DrawList& list, const View& view) {
     ++m_draws;
     m_drawCalls = 0;
+    m_quadsDrawn = 0;
     // The whole output, as it is now: SDL's own viewport can lag behind a switch to full screen.
     SDL_RenderSetViewport(m_renderer, nullptr);
     SDL_GetRendererOutputSize(m_renderer, &m_outputW, &m_outputH);
@@ -469,8 +557,9 @@ void Renderer::draw(const DrawList& list, const View& view) {
     SDL_RenderClear(m_renderer);
     // Like a GL viewport, nothing shows outside the design canvas.
     setClip();
-    planPasses(list, m_passes);
-    for (const Pass& pass : m_passes) {
+    const size_t passes = planPasses(list, m_passes);
+    for (size_t p = 0; p < passes; ++p) {
+        const Pass& pass = m_passes[p];
         if (pass.radial) {
             drawRadial(list, pass);
         } else {

@@ -39,8 +39,14 @@ public:
     void draw(const DrawList& list, const View& view);
     // SDL_RenderGeometry calls made by the last draw().
     size_t drawCalls() const { return m_drawCalls; }
+    // Quads (label pieces included) the last draw() sent to the SDL renderer.
+    size_t quadsDrawn() const { return m_quadsDrawn; }
+    // Bytes of the textures the renderer holds now (four per pixel).
+    size_t textureBytes() const { return m_textureBytes; }
     // Labels whose text was laid out (again) since the renderer was made: once per text change.
     size_t labelRenders() const { return m_labelRenders; }
+    // Turns the ways of saving work on or off (all on unless changed).
+    void setShortcuts(const Shortcuts& s) { m_shortcuts = s; }
     // Lowers the largest texture side the renderer makes below what the SDL renderer allows (a
     // label wider than that is drawn in pieces); 0 goes back to the renderer's own limit.
     void setMaxTextureSize(int pixels);
@@ -67,16 +73,28 @@ private:
         int shownWidth = 0;            // shown pixels of the piece that holds the end of the shown text
         bool failureLogged = false;
     };
-    SDL_Texture* picture(int id);
+    // A picture's texture and what of it can show.
+    struct PictureTexture {
+        SDL_Texture* texture = nullptr;
+        bool tried = false;
+        bool nearest = false;  // the scale mode set on the texture
+        PictureShape shape;
+    };
+    // The picture's texture, made on first use; null when it cannot be drawn.
+    PictureTexture* picture(int id);
     LabelTexture* label(const DrawText& text, int pixelSize);
     void layOut(LabelTexture& l, std::string_view text);
     SDL_Texture* pieceTexture(LabelTexture& l, LabelPiece& piece, std::string_view text);
     void drawLabel(const DrawQuad& q, const DrawText& t);
     void releaseLabel(LabelTexture& l);
+    // Texture memory bookkeeping: what a texture of w x h pixels costs.
+    static size_t bytesOf(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 4; }
     int blendMode(BlendFunc blend);
     // Sends the batch built so far as one draw call.
     void submit(SDL_Texture* texture);
     void drawBatches(const DrawList& list, const std::vector<Batch>& batches);
+    // Prepares the pass's quads and works out which of them later opaque quads hide.
+    void preparePass(const DrawList& list, const std::vector<Batch>& batches);
     void drawRadial(const DrawList& list, const Pass& pass);
     void setClip();
     void dropUnusedLabels();
@@ -84,8 +102,7 @@ private:
     SDL_Renderer* m_renderer;
     PictureCache& m_pictures;
     _TTF_Font* m_font = nullptr;
-    std::vector<SDL_Texture*> m_pictureTextures;
-    std::vector<bool> m_pictureTried;
+    std::vector<PictureTexture> m_pictureTextures;
     std::unordered_map<uint64_t, LabelTexture> m_labels;
     std::map<std::pair<uint32_t, uint32_t>, int> m_blendModes;
     int m_maxTexture = 0;       // the SDL renderer's own limit, 0 when it gives none
@@ -100,9 +117,17 @@ private:
     Rect m_clip;  // the design canvas in output pixels (origin top left)
     Size m_design;
     std::vector<Pass> m_passes;
+    // The quads of the pass being drawn, prepared for the output, and what hides what.
+    std::vector<PreparedQuad> m_prepared;
+    std::vector<uint8_t> m_preparedOk;
+    std::vector<Cover> m_covers;
+    Occlusion m_occlusion;
+    Shortcuts m_shortcuts;
     struct Buffers;
     std::unique_ptr<Buffers> m_buffers;  // the triangles of one call, kept between frames
     size_t m_drawCalls = 0;
+    size_t m_quadsDrawn = 0;
+    size_t m_textureBytes = 0;
     size_t m_labelRenders = 0;
     uint64_t m_draws = 0;
 };

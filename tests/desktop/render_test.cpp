@@ -16,6 +16,8 @@
 #include "engine/sdl/Layout.h"
 #include "engine/sdl/Video.h"
 
+#include <SDL.h>
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -128,8 +130,7 @@ TEST(SdlLayout, RunsOfQuadsSharingPictureAndBlendAreOneBatch) {
     list.endGroup();
     list.addQuad(quad(r, {}));  // after every group: plain
     std::vector<eng::sdl::Pass> passes;
-    eng::sdl::planPasses(list, passes);
-    ASSERT_EQ(passes.size(), 3u);
+    ASSERT_EQ(eng::sdl::planPasses(list, passes), 3u);
     auto counts = [](const eng::sdl::Pass& p) {
         std::vector<size_t> c;
         for (auto& b : p.batches) c.push_back(b.count);
@@ -244,6 +245,189 @@ TEST(SdlLayout, TriangleBatchKeepsOnlyWhatCanShowAndBoundsThePieces) {
             EXPECT_LE((a - b).length(), batch.maxEdge() * 1.001f);
         }
     }
+}
+
+// A picture's alpha from rows of characters: '#' opaque, '+' half, '.' clear.
+struct AlphaPicture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> a;
+    explicit AlphaPicture(const std::vector<std::string>& rows, int scale = 1) {
+        h = int(rows.size()) * scale;
+        w = int(rows[0].size()) * scale;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                char c = rows[size_t(y / scale)][size_t(x / scale)];
+                a.push_back(c == '#' ? 255 : c == '+' ? 128 : 0);
+            }
+    }
+    eng::sdl::PictureShape shape() const { return eng::sdl::pictureShape(a.data(), w, h, w, 1); }
+};
+
+TEST(SdlLayout, PictureShapeFindsTheMarginsAndTheOpaqueInside) {
+    using Box = eng::sdl::PictureShape::Box;
+    auto same = [](Box a, Box b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1; };
+    AlphaPicture opaque({"####", "####"});
+    auto s = opaque.shape();
+    EXPECT_TRUE(s.opaque);
+    ASSERT_EQ(s.innerCount, 1u);
+    EXPECT_TRUE(same(s.inner[0], {0, 0, 4, 2}));
+
+    // Clear margins: the box of what shows, a pixel wider on each side that has room.
+    AlphaPicture spot({"..........", "..........", "...++++...", "...+##+...", "...++++...", ".........."});
+    s = spot.shape();
+    EXPECT_FALSE(s.opaque);
+    EXPECT_EQ(s.x0, 2);
+    EXPECT_EQ(s.y0, 1);
+    EXPECT_EQ(s.x1, 8);
+    EXPECT_EQ(s.y1, 6);
+    EXPECT_EQ(s.innerCount, 0u) << "a 2 x 1 opaque run narrowed by a pixel leaves nothing";
+
+    // The largest opaque rectangles, narrowed by a pixel except where they meet the border; each
+    // character stands for 4 x 4 pixels.
+    AlphaPicture blocks({"########..", "########..", "########..", "########..", "########..", "..........",
+                         "...#####..", "...#####..", "...#####..", "...#####.."},
+                        4);
+    s = blocks.shape();
+    ASSERT_GE(s.innerCount, 2u);
+    EXPECT_TRUE(same(s.inner[0], {0, 0, 31, 19}));
+    EXPECT_TRUE(same(s.inner[1], {13, 25, 31, 40}));
+
+    AlphaPicture nothing({"....", "...."});
+    s = nothing.shape();
+    EXPECT_EQ(s.x1 - s.x0, 0);
+    EXPECT_EQ(s.innerCount, 0u);
+}
+
+TEST(SdlLayout, PreparedQuadsBlendSampleAndTrimOnlyWhereNothingChanges) {
+    using eng::sdl::PreparedQuad;
+    eng::View view("t", {200, 100});
+    const DesignToOutput map = DesignToOutput::make(view, Letterbox::fit({200, 100}, {200, 100}));
+    AlphaPicture clearEdge({"......", ".####.", ".####.", "......"});  // 6 x 4, margins a pixel wide
+    const auto shape = clearEdge.shape();
+    AlphaPicture full({"######", "######", "######", "######"});
+    const auto opaque = full.shape();
+    const struct Row {
+        const char* what;
+        Rect where;
+        const eng::sdl::PictureShape* shape;
+        Color4B colour;
+        BlendFunc blend;
+        bool blends, nearest;
+        Rect drawn;  // output pixels (origin top left)
+    } rows[] = {
+        {"opaque picture, 1:1 on whole pixels", {10, 20, 6, 4}, &opaque, {}, BlendFunc::alpha(), false, true,
+         {10, 76, 6, 4}},
+        {"opaque picture, faded", {10, 20, 6, 4}, &opaque, {255, 255, 255, 200}, BlendFunc::alpha(), true, true,
+         {10, 76, 6, 4}},
+        {"opaque picture, added", {10, 20, 6, 4}, &opaque, {}, BlendFunc::additive(), true, true, {10, 76, 6, 4}},
+        {"opaque picture, premultiplied", {10, 20, 6, 4}, &opaque, {}, {1, 0x303}, false, true, {10, 76, 6, 4}},
+        {"1:1 between pixels: put on the nearest", {10.4f, 20.6f, 6, 4}, &opaque, {}, BlendFunc::alpha(), false,
+         true, {10, 75, 6, 4}},
+        {"stretched: filtered", {10, 20, 12, 4}, &opaque, {}, BlendFunc::alpha(), false, false, {10, 76, 12, 4}},
+        {"solid colour", {10, 20, 6, 4}, nullptr, {}, BlendFunc::alpha(), false, false, {10, 76, 6, 4}},
+        // The clear margin is a pixel wide, and the box keeps a pixel around what shows: nothing to cut.
+        {"margins as wide as the filter's reach", {10, 20, 6, 4}, &shape, {}, BlendFunc::alpha(), true, true,
+         {10, 76, 6, 4}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        DrawQuad q = quad(r.where, r.colour, 1, r.blend);
+        PreparedQuad pq;
+        ASSERT_TRUE(eng::sdl::prepareQuad(q, map, r.shape, pq));
+        EXPECT_EQ(pq.blend, r.blends);
+        EXPECT_EQ(pq.nearest, r.nearest);
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const auto& v : pq.v) {
+            x0 = std::min(x0, v.pos.x), x1 = std::max(x1, v.pos.x);
+            y0 = std::min(y0, v.pos.y), y1 = std::max(y1, v.pos.y);
+        }
+        EXPECT_NEAR(x0, r.drawn.minX(), 1e-3);
+        EXPECT_NEAR(y0, r.drawn.minY(), 1e-3);
+        EXPECT_NEAR(x1, r.drawn.maxX(), 1e-3);
+        EXPECT_NEAR(y1, r.drawn.maxY(), 1e-3);
+    }
+
+    // Wide clear margins are cut off, corners and picture coordinates together, also turned.
+    AlphaPicture dot({"........", "........", "........", "...##...", "...##...", "........", "........", "........"});
+    const auto dotShape = dot.shape();  // shows [2, 6) x [2, 6) of 8 x 8
+    for (float degrees : {0.0f, 30.0f}) {
+        SCOPED_TRACE(degrees);
+        eng::RefPtr<eng::Node> node(eng::Node::create());
+        node->setContentSize({80, 80});
+        node->setAnchorPoint({0.5f, 0.5f});
+        node->setPosition(100, 50);
+        node->setRotation(degrees);
+        const eng::Affine& t = node->nodeToParentTransform();
+        DrawQuad q = quad({0, 0, 1, 1}, {}, 1, BlendFunc::additive());
+        const Vec2 local[4] = {{0, 0}, {80, 0}, {80, 80}, {0, 80}};
+        for (int k = 0; k < 4; ++k) q.corners[k] = t.apply(local[k]);
+        PreparedQuad pq;
+        ASSERT_TRUE(eng::sdl::prepareQuad(q, map, &dotShape, pq));
+        EXPECT_NEAR(pq.v[0].uv.x, 0.25f, 1e-6);
+        EXPECT_NEAR(pq.v[2].uv.x, 0.75f, 1e-6);
+        EXPECT_NEAR((pq.v[1].pos - pq.v[0].pos).length(), 40, 1e-3) << "half the side is left";
+        Vec2 mid = (pq.v[0].pos + pq.v[2].pos) * 0.5f;
+        EXPECT_NEAR(mid.x, 100, 1e-3);
+        EXPECT_NEAR(mid.y, 50, 1e-3);
+        eng::sdl::Shortcuts none{false, false, false, false};
+        ASSERT_TRUE(eng::sdl::prepareQuad(q, map, &dotShape, pq, none));
+        EXPECT_NEAR((pq.v[1].pos - pq.v[0].pos).length(), 80, 1e-3) << "without the shortcut, all of it";
+    }
+    // A quad of only clear pixels draws nothing.
+    AlphaPicture clear({"....", "...."});
+    const auto clearShape = clear.shape();
+    eng::sdl::PreparedQuad pq;
+    EXPECT_FALSE(eng::sdl::prepareQuad(quad({10, 20, 4, 2}, {}, 1), map, &clearShape, pq));
+}
+
+TEST(SdlLayout, LaterOpaqueQuadsHideWhatLiesUnderThem) {
+    using eng::sdl::Cover;
+    using eng::sdl::Occlusion;
+    using eng::sdl::PreparedQuad;
+    auto upright = [](Rect r) {
+        PreparedQuad q;
+        const Vec2 p[4] = {{r.minX(), r.maxY()}, {r.maxX(), r.maxY()}, {r.maxX(), r.minY()}, {r.minX(), r.minY()}};
+        const Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        for (int k = 0; k < 4; ++k) q.v[k] = {p[k], {255, 255, 255, 255}, uv[k]};
+        return q;
+    };
+    auto cover = [](Rect r) {
+        Cover c;
+        c.rects[c.count++] = r;
+        return c;
+    };
+    std::vector<PreparedQuad> quads = {
+        upright({0, 0, 100, 100}),  // the background
+        upright({30, 30, 10, 10}),  // wholly under the cover
+        upright({70, 30, 40, 10}),  // partly under it
+        upright({20, 20, 60, 60}),  // the cover itself
+        upright({0, 0, 100, 100}),  // drawn after: hidden by nothing
+    };
+    PreparedQuad turned = upright({40, 40, 10, 10});
+    turned.v[1].pos.x += 3;  // no longer upright: only hidden whole or not at all
+    quads.insert(quads.begin() + 1, turned);
+    std::vector<Cover> covers(quads.size());
+    covers[4] = cover({20, 20, 60, 60});
+    Occlusion o;
+    o.plan(quads, covers);
+    EXPECT_EQ(o.fate(0), Occlusion::Fate::Pieces);
+    float area = 0;
+    for (size_t i = 0; i < o.pieceCount(0); ++i) {
+        const Rect& p = o.pieces(0)[i];
+        area += p.size.width * p.size.height;
+        EXPECT_FALSE(p.intersectsRect(Rect(20.5f, 20.5f, 59, 59))) << "no piece under the cover";
+    }
+    EXPECT_FLOAT_EQ(area, 100 * 100 - 60 * 60);
+    EXPECT_EQ(o.fate(1), Occlusion::Fate::Hidden) << "turned but inside";
+    EXPECT_EQ(o.fate(2), Occlusion::Fate::Hidden);
+    EXPECT_EQ(o.fate(3), Occlusion::Fate::Pieces);
+    EXPECT_EQ(o.fate(4), Occlusion::Fate::Whole);
+    EXPECT_EQ(o.fate(5), Occlusion::Fate::Whole);
+
+    // A piece keeps its picture coordinates where they were.
+    PreparedQuad piece = eng::sdl::cropQuad(quads[0], {0, 80, 100, 20});
+    EXPECT_NEAR(piece.v[3].uv.y, 0.8f, 1e-6);
+    EXPECT_NEAR(piece.v[0].uv.y, 1.0f, 1e-6);
 }
 
 // Collects log lines.
@@ -498,6 +682,115 @@ TEST_F(Offscreen, EnormousAndBrokenQuadsDrawWhatShowsAndNothingElse) {
     for (int y = 0; y < img.h; ++y)
         for (int x = 0; x < img.w; ++x) wrong += !near(img.at(x, y), {0, 200, 0, 255});
     EXPECT_EQ(wrong, 0u);
+}
+
+// A scene that uses every shortcut: an opaque background, a faint tint over all of it, pictures with
+// clear margins and an opaque inside (1:1, scaled, turned, mirrored, faded, in part), added stars,
+// and a small opaque picture over the rest.
+class ShortcutScene {
+public:
+    template <class Write>
+    explicit ShortcutScene(Write write) {
+        write("backdrop.png", 160, 120, [](int x, int y) {
+            return Color4B{uint8_t(x * 3 % 256), uint8_t(y * 5 % 256), uint8_t((x + y) % 256), 255};
+        });
+        write("blob.png", 40, 30, [](int x, int y) {
+            float dx = (x + 0.5f - 20) / 14, dy = (y + 0.5f - 15) / 9, r = std::sqrt(dx * dx + dy * dy);
+            uint8_t a = r < 0.7f ? 255 : r < 1 ? uint8_t((1 - r) / 0.3f * 255) : 0;
+            return Color4B{uint8_t(200 - x * 3), uint8_t(60 + y * 4), 90, a};
+        });
+        write("star.png", 32, 32, [](int x, int y) {
+            float dx = x + 0.5f - 16, dy = y + 0.5f - 16, r = std::sqrt(dx * dx + dy * dy);
+            return Color4B{255, uint8_t(128 + x * 4), 64, uint8_t(r < 9 ? 255 - r * 25 : 0)};
+        });
+        write("tile.png", 12, 12, [](int x, int y) { return Color4B{uint8_t(x * 20), 40, uint8_t(y * 20), 255}; });
+    }
+    DrawList build(eng::PictureCache& pictures) const {
+        const int backdrop = pictures.lookup("backdrop.png"), blob = pictures.lookup("blob.png"),
+                  star = pictures.lookup("star.png"), tile = pictures.lookup("tile.png");
+        DrawList list;
+        list.beginGroup(DrawGroup::Kind::Plain);
+        list.addQuad(quad({0, 0, 160, 120}, {}, backdrop));
+        list.addQuad(quad({-4, -4, 168, 128}, {123, 132, 125, 40}));
+        auto placed = [&](int picture, Vec2 at, Size size, float degrees, Vec2 scale, Color4B colour,
+                          BlendFunc blend = BlendFunc::alpha()) {
+            eng::RefPtr<eng::Node> node(eng::Node::create());
+            node->setContentSize(size);
+            node->setAnchorPoint({0.5f, 0.5f});
+            node->setPosition(at);
+            node->setRotation(degrees);
+            node->setScale(scale.x, scale.y);
+            const eng::Affine& t = node->nodeToParentTransform();
+            DrawQuad q = quad({0, 0, 1, 1}, colour, picture, blend);
+            const Vec2 local[4] = {{0, 0}, {size.width, 0}, {size.width, size.height}, {0, size.height}};
+            for (int k = 0; k < 4; ++k) q.corners[k] = t.apply(local[k]);
+            return q;
+        };
+        list.addQuad(placed(blob, {30, 30}, {40, 30}, 0, {1, 1}, {}));
+        list.addQuad(placed(blob, {80.3f, 35.7f}, {40, 30}, 0, {1.3f, 1.3f}, {}));
+        list.addQuad(placed(blob, {125, 40}, {40, 30}, 25, {1, 1}, {}));
+        list.addQuad(placed(blob, {30, 85}, {40, 30}, 0, {-1, 1}, {}));
+        list.addQuad(placed(blob, {75, 85}, {40, 30}, 0, {1, 1}, {255, 255, 255, 170}));
+        DrawQuad part = placed(blob, {120, 90}, {30, 30}, 0, {1, 1}, {200, 255, 255, 255});
+        part.u0 = 0.25f;
+        list.addQuad(part);
+        for (int i = 0; i < 6; ++i)
+            list.addQuad(placed(star, {20.0f + i * 24, 60}, {32, 32}, i * 17.0f, {0.5f + i * 0.2f, 0.5f + i * 0.2f},
+                                {255, 255, 255, uint8_t(120 + i * 20)}, BlendFunc::additive()));
+        list.addQuad(placed(tile, {31, 30}, {12, 12}, 0, {1, 1}, {}));
+        list.addQuad(placed(tile, {100, 100}, {12, 12}, 0, {1, 1}, {255, 255, 255, 200}));
+        list.endGroup();
+        return list;
+    }
+};
+
+// Pixels that differ between two shots by more than `tolerance` in a channel.
+size_t differing(const Image& a, const Image& b, int tolerance) {
+    size_t n = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) n += !near(a.at(x, y), b.at(x, y), tolerance);
+    return n;
+}
+
+TEST_F(Offscreen, ShortcutsChangeNoPixel) {
+    ShortcutScene scene([this](const std::string& name, int w, int h, auto colour) { writePicture(name, w, h, colour); });
+    open({160, 120});
+    eng::View view("t", {160, 120});
+    DrawList list = scene.build(pictures);
+    Image quick = shoot(list, view);
+    video->renderer().setShortcuts({false, false, false, false});
+    Image plain = shoot(list, view);
+    EXPECT_EQ(differing(quick, plain, 2), 0u);
+}
+
+// The same in a window on the GL renderer, which filters: run under a display (the test command runs
+// these under Xvfb), skipped without one.
+class GlWindow : public Offscreen {
+protected:
+    void SetUp() override {
+        Offscreen::SetUp();
+        if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display";
+        started = true;
+        eng::sdl::Video::WindowOptions o;
+        o.frame = {160, 120};
+        video = eng::sdl::Video::openWindow(o, pictures);
+        if (!video || !video->accelerated()) GTEST_SKIP() << "no GL renderer";
+    }
+    void TearDown() override {
+        Offscreen::TearDown();
+        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool started = false;
+};
+
+TEST_F(GlWindow, ShortcutsChangeNoPixel) {
+    ShortcutScene scene([this](const std::string& name, int w, int h, auto colour) { writePicture(name, w, h, colour); });
+    eng::View view("t", {160, 120});
+    DrawList list = scene.build(pictures);
+    Image quick = shoot(list, view);
+    video->renderer().setShortcuts({false, false, false, false});
+    Image plain = shoot(list, view);
+    EXPECT_EQ(differing(quick, plain, 2), 0u);
 }
 
 TEST_F(Offscreen, RadialClipShowsOnlyTheUnsweptPart) {
