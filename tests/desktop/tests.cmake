@@ -78,9 +78,9 @@ endif()
 
 # The renderer's tests that need the GL renderer, in a window on a virtual X server.
 if(VX_XVFB_RUN)
-  add_test(NAME desktop_render_gl
+  add_test(NAME desktop_render_gl_xvfb
            COMMAND ${VX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:desktop_tests> --gtest_filter=GlWindow.*)
-  set_tests_properties(desktop_render_gl PROPERTIES LABELS desktop TIMEOUT 120)
+  set_tests_properties(desktop_render_gl_xvfb PROPERTIES LABELS desktop TIMEOUT 120)
 endif()
 
 # Every asset the game names, looked for in an empty folder: all missing, exit status 1.
