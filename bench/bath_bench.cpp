@@ -129,66 +129,55 @@ int main(int argc, char** argv) {
         std::printf("bath_bench: %s renderer (%s), %dx%d, %zu quads in the draw list\n", renderer.c_str(),
                     info.name ? info.name : "software", width, height, game.director().drawList().quads.size());
 
+#ifndef VX_BENCH_BASELINE
         if (dump) {
-            // What the frame covers, per picture: pixels drawn, and how many of them are transparent.
+            // What the frame covers, per picture: its quads, the pixels they span, and what of the
+            // picture can show (the box around what is not clear) or hide what lies under it.
             struct Use {
                 int quads = 0;
                 double area = 0;
-                double clear = 0;  // fraction of the picture's pixels with alpha below 255
-                int w = 0, h = 0;
-                std::string blend;
+                std::string what;
             };
             std::map<std::string, Use> uses;
             double total = 0;
             for (const eng::DrawQuad& q : game.director().drawList().quads) {
-                std::string name = q.picture >= 0 ? game.director().pictures().info(q.picture).name
-                                                  : (q.text >= 0 ? "(label)" : "(solid)");
-                if (q.picture < 0 && q.text < 0 && q.node)
-                    std::printf("solid quad of %s: colour %d,%d,%d,%d\n", q.node->className().c_str(), q.color.r,
-                                q.color.g, q.color.b, q.color.a);
-                Use& u = uses[name];
-                auto c = q.corners;
-                double a = std::fabs((c[1].x - c[0].x) * (c[3].y - c[0].y) - (c[1].y - c[0].y) * (c[3].x - c[0].x));
+                const eng::PictureInfo* info = q.picture >= 0 ? &game.director().pictures().info(q.picture) : nullptr;
+                Use& u = uses[info ? info->name : q.text >= 0 ? "(label)" : "(colour)"];
+                const eng::Vec2* c = q.corners;
+                const double a = std::fabs(double(c[1].x - c[0].x) * (c[3].y - c[0].y) -
+                                           double(c[1].y - c[0].y) * (c[3].x - c[0].x));
                 ++u.quads;
                 u.area += a;
                 total += a;
-                u.blend = std::to_string(q.blend.src) + "/" + std::to_string(q.blend.dst);
-                if (q.picture >= 0 && u.w == 0) {
-                    SDL_Surface* s = IMG_Load(game.director().pictures().info(q.picture).path.c_str());
-                    if (s) {
-                        SDL_Surface* r = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-                        long clear = 0, none = 0;
-                        int x0 = r->w, x1 = -1, y0 = r->h, y1 = -1;
-                        for (int y = 0; y < r->h; ++y)
-                            for (int x = 0; x < r->w; ++x) {
-                                int a = static_cast<uint8_t*>(r->pixels)[y * r->pitch + x * 4 + 3];
-                                clear += a < 255;
-                                none += a == 0;
-                                if (a) {
-                                    x0 = std::min(x0, x); x1 = std::max(x1, x);
-                                    y0 = std::min(y0, y); y1 = std::max(y1, y);
-                                }
-                            }
-                        std::printf("  %s: %.1f%% alpha 0, box of the rest %.1f%% of the picture\n",
-                                    game.director().pictures().info(q.picture).name.c_str(), 100.0 * none / (r->w * r->h),
-                                    x1 < 0 ? 0.0 : 100.0 * (x1 - x0 + 1) * (y1 - y0 + 1) / (r->w * r->h));
-                        u.w = r->w;
-                        u.h = r->h;
-                        u.clear = static_cast<double>(clear) / (r->w * r->h);
-                        SDL_FreeSurface(r);
-                        SDL_FreeSurface(s);
-                    }
-                }
+                if (!info || !u.what.empty()) continue;
+                SDL_Surface* decoded = IMG_Load(info->path.c_str());
+                SDL_Surface* s = decoded ? SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+                if (!s) continue;
+                const auto shape = eng::sdl::pictureShape(static_cast<const uint8_t*>(s->pixels) + 3, s->w, s->h,
+                                                          s->pitch, 4);
+                double opaque = 0;
+                for (size_t i = 0; i < shape.innerCount; ++i)
+                    opaque += double(shape.inner[i].x1 - shape.inner[i].x0) * (shape.inner[i].y1 - shape.inner[i].y0);
+                const double px = double(s->w) * s->h;
+                char buf[160];
+                std::snprintf(buf, sizeof buf, "%dx%d, %s, box %.0f%%, opaque boxes %.0f%%", s->w, s->h,
+                              shape.opaque ? "opaque" : "clear parts",
+                              100.0 * (shape.x1 - shape.x0) * (shape.y1 - shape.y0) / px, 100.0 * opaque / px);
+                u.what = buf;
+                SDL_FreeSurface(s);
+                SDL_FreeSurface(decoded);
             }
             for (const auto& [name, u] : uses)
-                std::printf("%-40s %4d quads %9.0f px (%4.2f canvases) %4dx%-4d %5.1f%% clear, blend %s\n",
-                            name.c_str(), u.quads, u.area, u.area / (width * height), u.w, u.h, u.clear * 100,
-                            u.blend.c_str());
-            std::printf("total %.2f canvases\n", total / (width * height));
+                std::printf("%-36s %4d quads %5.2f canvases  %s\n", name.c_str(), u.quads, u.area / (width * height),
+                            u.what.c_str());
+            std::printf("all together %.2f canvases\n", total / (width * height));
         }
+#endif
         eng::sdl::FrameStats stats;
         std::string line;
+        long frameNew = 0, frameSdl = 0;  // allocations within frames, not in the reports between
         auto frame = [&] {
+            const long newAtStart = g_allocations.load(), sdlAtStart = g_sdlAllocations.load();
             stats.frameBegin(now());
             game.director().frame(1.0f / 60);
             static const eng::DrawList nothing;
@@ -206,10 +195,12 @@ int main(int argc, char** argv) {
             c.textureBytes = video->renderer().textureBytes();
 #endif
             stats.frameEnd(now(), "Level_1_Bath_view", c);
+            frameNew += g_allocations.load() - newAtStart;
+            frameSdl += g_sdlAllocations.load() - sdlAtStart;
         };
         for (int i = 0; i < 60; ++i) frame();  // warm: every picture made, every buffer grown
         stats = eng::sdl::FrameStats();
-        const long newBefore = g_allocations.load(), sdlBefore = g_sdlAllocations.load();
+        frameNew = frameSdl = 0;
         const double start = now();
         while (now() - start < seconds) {
             frame();
@@ -223,8 +214,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", line.c_str());
         const double frames = static_cast<double>(whole.frames);
         std::printf("allocations per frame: %.2f operator new, %.2f SDL\n",
-                    static_cast<double>(g_allocations.load() - newBefore) / frames,
-                    static_cast<double>(g_sdlAllocations.load() - sdlBefore) / frames);
+                    static_cast<double>(frameNew) / frames, static_cast<double>(frameSdl) / frames);
         video.reset();
     }
     SDL_Quit();
