@@ -1,5 +1,6 @@
 #include "engine/sdl/FrameStats.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "engine/Director.h"
+#include "engine/sdl/Renderer.h"
 
 namespace eng::sdl {
 
@@ -168,6 +172,54 @@ size_t FrameStats::residentBytes() {
 size_t FrameStats::peakResidentBytes() {
     long kib = procNumber("/proc/self/status", "VmHWM:");
     return kib > 0 ? static_cast<size_t>(kib) * 1024 : 0;
+}
+
+namespace {
+double hostNow() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+}  // namespace
+
+void FrameReport::frameBegin() {
+    m_stats.frameBegin(hostNow());
+}
+
+const std::string& FrameReport::sceneName(const Director& director) {
+    // The screen is the scene's first child; its class name is worked out once per scene.
+    const Scene* scene = director.getRunningScene();
+    const Node* screen = scene && !scene->getChildren().empty() ? scene->getChildren().front() : scene;
+    const uint64_t id = screen ? screen->uniqueId() : 0;
+    if (id != m_scene) {
+        m_scene = id;
+        m_sceneName = screen ? screen->className() : std::string("-");
+    }
+    return m_sceneName;
+}
+
+void FrameReport::frameEnd(const Director& director, Renderer& renderer) {
+    const double now = hostNow();
+    FrameStats::Counters c{renderer.drawCalls(), renderer.quadsDrawn(), renderer.textureBytes()};
+    m_stats.frameEnd(now, sceneName(director), c);
+    if (!m_stats.reportDue(now)) return;
+    FrameStats::format(m_stats.takeSecond(now), "stats", m_line);
+    if (m_print) {
+        std::printf("%s\n", m_line.c_str());
+        std::fflush(stdout);
+    }
+    if (m_corner) renderer.setCornerText(m_line);
+}
+
+void FrameReport::toggleCorner(Renderer& renderer) {
+    m_corner = !m_corner;
+    renderer.setCornerText(m_corner ? (m_line.empty() ? std::string_view("stats: measuring...") : m_line)
+                                    : std::string_view());
+}
+
+void FrameReport::finish() {
+    if (!m_print) return;
+    FrameStats::format(m_stats.whole(), "stats, whole run", m_line);
+    std::printf("%s\n", m_line.c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace eng::sdl

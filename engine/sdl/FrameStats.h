@@ -10,7 +10,13 @@
 #include <string_view>
 #include <vector>
 
+namespace eng {
+class Director;
+}
+
 namespace eng::sdl {
+
+class Renderer;
 
 class FrameStats {
 public:
@@ -69,6 +75,32 @@ private:
     std::string m_longestScene;
     Counters m_last;
     Summary m_whole;
+};
+
+// The frame figures of a running game: brackets each frame on the host's clock, prints a line once a
+// second and one for the whole run at the end (when asked to), and keeps the figures in a corner of
+// the window while that is switched on.
+class FrameReport {
+public:
+    explicit FrameReport(bool print) : m_print(print) {}
+    void frameBegin();
+    // After the frame was drawn and shown: the renderer's counters and the running scene count.
+    void frameEnd(const Director& director, Renderer& renderer);
+    // Shows or hides the figures in the window's corner.
+    void toggleCorner(Renderer& renderer);
+    // Prints the whole run's figures.
+    void finish();
+    const FrameStats& stats() const { return m_stats; }
+
+private:
+    const std::string& sceneName(const Director& director);
+
+    FrameStats m_stats;
+    bool m_print;
+    bool m_corner = false;
+    std::string m_line;
+    uint64_t m_scene = 0;  // the node id the name below is of
+    std::string m_sceneName;
 };
 
 }  // namespace eng::sdl

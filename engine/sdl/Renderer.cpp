@@ -117,6 +117,7 @@ Renderer::~Renderer() {
         if (p.texture) SDL_DestroyTexture(p.texture);
     for (auto& [id, l] : m_labels) releaseLabel(l);
     if (m_target) SDL_DestroyTexture(m_target);
+    if (m_cornerTexture) SDL_DestroyTexture(m_cornerTexture);
     if (m_font) TTF_CloseFont(m_font);
 }
 
@@ -525,6 +526,48 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     submit(m_target);
 }
 
+void Renderer::setCornerText(std::string_view text) {
+    if (text == m_cornerText) return;
+    m_cornerText.assign(text);
+    m_cornerMade = false;
+}
+
+void Renderer::drawCorner() {
+    if (!m_cornerMade) {
+        m_cornerMade = true;
+        if (m_cornerTexture) {
+            SDL_DestroyTexture(m_cornerTexture);
+            m_textureBytes -= std::min(m_textureBytes, bytesOf(m_cornerW, m_cornerH));
+            m_cornerTexture = nullptr;
+        }
+        if (m_font && !m_cornerText.empty()) {
+            // A line each for the times and for what was drawn.
+            std::string text = m_cornerText;
+            for (size_t at = text.find("; "); at != std::string::npos; at = text.find("; ", at)) text.replace(at, 2, "\n");
+            TTF_SetFontSize(m_font, std::max(10, static_cast<int>(std::lround(13 * std::max(1.0f, m_box.scale)))));
+            TTF_SetFontWrappedAlign(m_font, TTF_WRAPPED_ALIGN_LEFT);
+            SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(m_font, text.c_str(), {255, 255, 255, 255}, 0);
+            TTF_SetFontWrappedAlign(m_font, TTF_WRAPPED_ALIGN_CENTER);
+            if (surface) {
+                m_cornerTexture = SDL_CreateTextureFromSurface(m_renderer, surface);
+                m_cornerW = surface->w;
+                m_cornerH = surface->h;
+                SDL_FreeSurface(surface);
+                if (m_cornerTexture) m_textureBytes += bytesOf(m_cornerW, m_cornerH);
+            }
+        }
+    }
+    if (!m_cornerTexture) return;
+    const float x = m_box.offset.x + 6, y = m_box.offset.y + 6;
+    const SDL_FRect back{x - 4, y - 3, static_cast<float>(m_cornerW) + 8, static_cast<float>(m_cornerH) + 6};
+    const SDL_FRect where{x, y, static_cast<float>(m_cornerW), static_cast<float>(m_cornerH)};
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 170);
+    SDL_RenderFillRectF(m_renderer, &back);
+    SDL_SetTextureBlendMode(m_cornerTexture, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopyF(m_renderer, m_cornerTexture, nullptr, &where);
+}
+
 void Renderer::dropUnusedLabels() {
     for (auto it = m_labels.begin(); it != m_labels.end();) {
         if (m_draws - it->second.lastUsed > kLabelKeepDraws) {
@@ -567,6 +610,7 @@ void Renderer::draw(const DrawList& list, const View& view) {
         }
     }
     SDL_RenderSetClipRect(m_renderer, nullptr);
+    if (!m_cornerText.empty() || m_cornerTexture) drawCorner();
     if (m_draws % 60 == 0) dropUnusedLabels();
 }
 

@@ -45,6 +45,9 @@ public:
     size_t textureBytes() const { return m_textureBytes; }
     // Labels whose text was laid out (again) since the renderer was made: once per text change.
     size_t labelRenders() const { return m_labelRenders; }
+    // Text drawn in the output's top-left corner over every frame (the frame figures); empty for none.
+    // It is not counted in the figures above.
+    void setCornerText(std::string_view text);
     // Turns the ways of saving work on or off (all on unless changed).
     void setShortcuts(const Shortcuts& s) { m_shortcuts = s; }
     // Lowers the largest texture side the renderer makes below what the SDL renderer allows (a
@@ -87,6 +90,7 @@ private:
     SDL_Texture* pieceTexture(LabelTexture& l, LabelPiece& piece, std::string_view text);
     void drawLabel(const DrawQuad& q, const DrawText& t);
     void releaseLabel(LabelTexture& l);
+    void drawCorner();
     // Texture memory bookkeeping: what a texture of w x h pixels costs.
     static size_t bytesOf(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 4; }
     int blendMode(BlendFunc blend);
@@ -123,6 +127,10 @@ private:
     std::vector<Cover> m_covers;
     Occlusion m_occlusion;
     Shortcuts m_shortcuts;
+    std::string m_cornerText;
+    SDL_Texture* m_cornerTexture = nullptr;  // made again when the text changes
+    int m_cornerW = 0, m_cornerH = 0;
+    bool m_cornerMade = true;
     struct Buffers;
     std::unique_ptr<Buffers> m_buffers;  // the triangles of one call, kept between frames
     size_t m_drawCalls = 0;

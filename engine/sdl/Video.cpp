@@ -77,9 +77,11 @@ std::unique_ptr<Video> Video::openWindow(const WindowOptions& options, PictureCa
         log("video: no window (%s)", SDL_GetError());
         return nullptr;
     }
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    const Uint32 vsync = options.vsync ? Uint32{SDL_RENDERER_PRESENTVSYNC} : 0;
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (r && !options.vsync) SDL_RenderSetVSync(r, 0);
     if (!r) {
         log("video: no renderer (%s)", SDL_GetError());
         SDL_DestroyWindow(window);

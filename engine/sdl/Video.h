@@ -26,6 +26,8 @@ public:
         std::string title = "Vexlomir";
         Size frame{1024, 768};
         bool fullscreen = false;
+        // Presenting waits for the screen's refresh; off for measuring.
+        bool vsync = true;
         Application::SurfaceAttributes surface;
         std::string font = kLabelFont;
     };

@@ -959,6 +959,32 @@ TEST_F(Offscreen, ALabelWiderThanATextureIsDrawnInPiecesAndRevealedWithoutRender
     EXPECT_EQ(video->renderer().labelRenders(), renders);
 }
 
+TEST_F(Offscreen, CornerTextShowsOverTheFrameAndCountsForNothing) {
+    open({400, 200});
+    eng::View view("t", {400, 200});
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    list.addQuad(quad({0, 0, 400, 200}, {0, 0, 90, 255}));
+    list.endGroup();
+    auto lit = [](const Image& img, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += img.at(x, y).r > 150;
+        return n;
+    };
+    Image plain = shoot(list, view);
+    const size_t calls = video->renderer().drawCalls(), quads = video->renderer().quadsDrawn();
+    video->renderer().setCornerText("stats: 60.0 fps; 3 draw calls");
+    Image shown = shoot(list, view);
+    EXPECT_EQ(lit(plain, 0, 0, 400, 200), 0);
+    EXPECT_GT(lit(shown, 0, 0, 200, 60), 50) << "white text in the top-left corner";
+    EXPECT_EQ(lit(shown, 0, 100, 400, 200), 0) << "and nowhere else";
+    EXPECT_EQ(video->renderer().drawCalls(), calls);
+    EXPECT_EQ(video->renderer().quadsDrawn(), quads);
+    video->renderer().setCornerText("");
+    EXPECT_EQ(lit(shoot(list, view), 0, 0, 400, 200), 0);
+}
+
 TEST_F(Offscreen, MissingPictureOrFontLogsOnceAndDrawingGoesOn) {
     // A PNG whose header is whole but whose data is cut off: measured fine, not decodable.
     writePicture("whole.png", 16, 16, [](int x, int y) {

@@ -1,0 +1,97 @@
+// The frame figures: rate, median and tail of frame times, the longest frame and its scene, the
+// whole run's figures, and the line they are written as.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/sdl/FrameStats.h"
+
+using eng::sdl::FrameStats;
+
+namespace {
+
+// Runs frames of the given lengths (ms) back to back from time 0, each in the named scene.
+double play(FrameStats& s, const std::vector<double>& ms, const char* scene = "A", double start = 0) {
+    double t = start;
+    for (double m : ms) {
+        s.frameBegin(t);
+        t += m / 1000;
+        s.frameEnd(t, scene, {3, 40, 1 << 20});
+    }
+    return t;
+}
+
+TEST(FrameStats, ASecondsFiguresComeFromItsFrames) {
+    struct Row {
+        const char* what;
+        std::vector<double> ms;
+        double median, p95, p99, longest;
+    };
+    std::vector<double> steps;
+    for (int i = 1; i <= 100; ++i) steps.push_back(i);
+    std::vector<double> steady(99, 10.0);
+    steady.push_back(50);
+    const Row rows[] = {
+        {"1 to 100 ms", steps, 50, 95, 99, 100},
+        {"steady with one long frame", steady, 10, 10, 10, 50},
+        {"one frame", {7}, 7, 7, 7, 7},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        FrameStats s;
+        double end = play(s, r.ms);
+        const FrameStats::Summary& sum = s.takeSecond(end);
+        EXPECT_EQ(sum.frames, r.ms.size());
+        EXPECT_NEAR(sum.medianMs, r.median, 1e-3);
+        EXPECT_NEAR(sum.p95Ms, r.p95, 1e-3);
+        EXPECT_NEAR(sum.p99Ms, r.p99, 1e-3);
+        EXPECT_NEAR(sum.longestMs, r.longest, 1e-3);
+        EXPECT_NEAR(sum.fps, static_cast<double>(r.ms.size()) / end, 1e-6);
+        EXPECT_EQ(sum.last.drawCalls, 3u);
+        EXPECT_EQ(sum.last.quads, 40u);
+    }
+}
+
+TEST(FrameStats, EachSecondStartsAfreshAndTheWholeRunKeepsEverything) {
+    FrameStats s;
+    EXPECT_FALSE(s.reportDue(0));
+    // A second of 60 frames in the bath, one of them long, then a second of 100 frames elsewhere.
+    std::vector<double> first(59, 16.0);
+    first.insert(first.begin() + 30, 40.0);
+    double t = play(s, first, "Level_1_Bath_view");
+    EXPECT_FALSE(s.reportDue(t - 0.01));
+    t = 1.0;
+    EXPECT_TRUE(s.reportDue(t));
+    const FrameStats::Summary& one = s.takeSecond(t);
+    EXPECT_EQ(one.frames, 60u);
+    EXPECT_NEAR(one.fps, 60, 1e-6);
+    EXPECT_EQ(one.longestScene, "Level_1_Bath_view");
+    t = play(s, std::vector<double>(100, 10.0), "Main_Screen", t);
+    const FrameStats::Summary& two = s.takeSecond(t);
+    EXPECT_EQ(two.frames, 100u);
+    EXPECT_NEAR(two.longestMs, 10, 1e-3);
+    EXPECT_EQ(two.longestScene, "Main_Screen");
+
+    const FrameStats::Summary& whole = s.whole();
+    EXPECT_EQ(whole.frames, 160u);
+    EXPECT_NEAR(whole.longestMs, 40, 1e-3);
+    EXPECT_EQ(whole.longestScene, "Level_1_Bath_view");
+    EXPECT_NEAR(whole.medianMs, 10, 0.1) << "within a percent";
+    EXPECT_NEAR(whole.p95Ms, 16, 0.16);
+    EXPECT_NEAR(whole.fps, 160 / t, 1e-6);
+}
+
+TEST(FrameStats, TheLineNamesEveryFigure) {
+    FrameStats s;
+    double t = play(s, {10, 12, 30}, "Level_2_Care_view");
+    std::string line;
+    FrameStats::format(s.takeSecond(t), "stats", line);
+    for (const char* part : {"stats: ", " fps", "ms median", "p95", "p99", "longest 30.00 ms (Level_2_Care_view)",
+                             "3 draw calls", "40 quads", "textures 1.0 MiB", "resident", "peak"})
+        EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+    EXPECT_GT(FrameStats::residentBytes(), 0u);
+    EXPECT_GE(FrameStats::peakResidentBytes(), FrameStats::residentBytes() / 2);
+}
+
+}  // namespace
