@@ -144,6 +144,8 @@ std::string usage() {
            "  --check-assets    list every asset the game names that the asset folders lack\n"
            "  --fullscreen      start in full screen (F11 toggles, F12 saves a screenshot)\n"
            "  --quiet           game log lines go to vexlomir.log in the data folder, not the terminal\n"
+           "  --stats           print frame figures once a second and at the end (F3 shows them in the window)\n"
+           "  --uncapped        no 60 Hz cap and no vsync, for measuring\n"
            "  --help            this text\n";
 }
 
@@ -195,6 +197,10 @@ bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, co
             out.seedGiven = true;
         } else if (a == "--headless") {
             out.headless = true;
+        } else if (a == "--stats") {
+            out.stats = true;
+        } else if (a == "--uncapped") {
+            out.uncapped = true;
         } else if (a == "--script") {
             if (!value(out.script)) return false;
         } else if (a == "--shots") {

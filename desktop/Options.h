@@ -26,6 +26,10 @@ struct Options {
     bool fullscreen = false;
     // Game log lines go to a file in the data folder instead of the terminal.
     bool quiet = false;
+    // The frame figures printed once a second and at the end.
+    bool stats = false;
+    // No 60 Hz cap and no vsync: frames as fast as they go, for measuring.
+    bool uncapped = false;
     bool help = false;
 };
 

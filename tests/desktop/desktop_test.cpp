@@ -429,10 +429,12 @@ TEST(DesktopFlags, ParsedWithDefaults) {
     EXPECT_EQ(o.language, "de");
     EXPECT_EQ(o.shotsFolder, ".");
     EXPECT_FALSE(o.headless);
+    EXPECT_FALSE(o.stats || o.uncapped);
 
     ASSERT_TRUE(desktop::parseOptions(
         {"--assets", "a", "--assets", "b", "--frame", "1136x640", "--data", "d", "--lang", "fr_CA", "--seed",
-         "18446744073709551615", "--headless", "--script", "s", "--shots", "out", "--fullscreen"},
+         "18446744073709551615", "--headless", "--script", "s", "--shots", "out", "--fullscreen", "--stats",
+         "--uncapped"},
         env.lookup(), defaults, o, err))
         << err;
     EXPECT_EQ(o.assetFolders, (std::vector<std::string>{"a", "b"}));
@@ -441,7 +443,7 @@ TEST(DesktopFlags, ParsedWithDefaults) {
     EXPECT_EQ(o.dataFolder, "d");
     EXPECT_EQ(o.language, "fr");
     EXPECT_EQ(o.seed, 18446744073709551615ull);
-    EXPECT_TRUE(o.seedGiven && o.headless && o.fullscreen);
+    EXPECT_TRUE(o.seedGiven && o.headless && o.fullscreen && o.stats && o.uncapped);
     EXPECT_EQ(o.script, "s");
     EXPECT_EQ(o.shotsFolder, "out");
 }

@@ -7,7 +7,7 @@ set(VX_DESKTOP_TESTS ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(desktop_tests ${VX_DESKTOP_TESTS}/desktop_test.cpp ${VX_DESKTOP_TESTS}/host_test.cpp
                              ${VX_DESKTOP_TESTS}/player_test.cpp ${VX_DESKTOP_TESTS}/render_test.cpp
-                             ${VX_DESKTOP_TESTS}/input_test.cpp)
+                             ${VX_DESKTOP_TESTS}/input_test.cpp ${VX_DESKTOP_TESTS}/stats_test.cpp)
 target_link_libraries(desktop_tests PRIVATE vx_desktop_host vx_desktop_core vx_sdl vx_headless PkgConfig::VX_SDL2
                       GTest::gtest GTest::gtest_main)
 target_include_directories(desktop_tests SYSTEM PRIVATE ${STB_INCLUDE_DIR})
@@ -75,6 +75,13 @@ if(VX_XVFB_RUN)
   set_tests_properties(desktop_window_xvfb PROPERTIES LABELS desktop TIMEOUT 120
                        ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endif()
+
+# The frame figures of a headless run, printed at its end.
+add_test(NAME desktop_stats_headless
+         COMMAND vexlomir --headless --stats --script ${VX_DESKTOP_TESTS}/stats.script
+                 --data ${CMAKE_CURRENT_BINARY_DIR}/desktop_stats --shots ${CMAKE_CURRENT_BINARY_DIR}/desktop_stats)
+set_tests_properties(desktop_stats_headless PROPERTIES LABELS desktop
+                     PASS_REGULAR_EXPRESSION "stats, whole run: [0-9.]+ fps, frame [0-9.]+ ms median.*\\(Main_Screen|Loading_Screen\\)")
 
 # The renderer's tests that need the GL renderer, in a window on a virtual X server.
 if(VX_XVFB_RUN)
