@@ -11,6 +11,7 @@
 #include "desktop/Player.h"
 #include "engine/Director.h"
 #include "engine/sdl/Audio.h"
+#include "engine/sdl/FrameStats.h"
 #include "engine/sdl/Video.h"
 #include "host/Loop.h"
 #include "host/Platform.h"
@@ -64,6 +65,7 @@ int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptComman
     eng::sdl::Video::WindowOptions wo;
     wo.frame = eng::Size(static_cast<float>(opt.frameWidth), static_cast<float>(opt.frameHeight));
     wo.fullscreen = opt.fullscreen;
+    wo.vsync = !opt.uncapped;
     if (windowed) platform.window(wo);
 
     std::unique_ptr<Loop> loop;
@@ -107,6 +109,9 @@ int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptComman
             status = kExitStartup;
         } else {
             loop = std::make_unique<Loop>(director, app, *video, windowed, opt.shotsFolder);
+            eng::sdl::FrameReport report(opt.stats);
+            loop->setReport(&report);
+            loop->setCapped(!opt.uncapped);
             loop->lifecycle().setReleaseMemory([&platform] { platform.releaseMemory(); });
             loop->lifecycle().setOnSave([&platform] { platform.flushLog(); });
             desktop::PlayerHooks hooks;
@@ -118,6 +123,7 @@ int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptComman
             if (!opt.script.empty())
                 player = std::make_unique<desktop::ScriptPlayer>(script, director, hooks);
             status = loop->run(player.get());
+            report.finish();
             loop.reset();
         }
         platform.setWindow(nullptr);

@@ -10,6 +10,7 @@
 #include "desktop/Player.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/sdl/FrameStats.h"
 #include "engine/sdl/Video.h"
 
 namespace host {
@@ -84,6 +85,10 @@ bool Loop::handleEvents() {
     // thread: the game's handlers run only on its own thread. SDL waits for the background event
     // to be taken before it pauses this thread.
     while (SDL_PollEvent(&e)) {
+        if (m_report && e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3 && !e.key.repeat) {
+            m_report->toggleCorner(m_video.renderer());
+            continue;
+        }
         using S = eng::sdl::InputTranslator::Signal;
         switch (m_input.handle(e, m_director, m_video)) {
             case S::Quit:
@@ -140,14 +145,16 @@ int Loop::run(desktop::ScriptPlayer* player) {
             last = frameStart;
         }
         firstFrame = false;
+        if (m_report) m_report->frameBegin();
         // A stopped director runs nothing and drops the input queued meanwhile.
         m_director.frame(static_cast<float>(dt));
         if (m_windowed) {
             m_video.draw(m_director.drawList(), *m_director.getView());
             m_video.present();
         }
+        if (m_report) m_report->frameEnd(m_director, m_video.renderer());
         if (player) player->afterFrame(dt);
-        if (m_windowed) {
+        if (m_windowed && m_capped) {
             // Without vsync (or while paused) keep to the game's frame interval.
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / ticks;
             double interval = m_director.isAnimating() ? m_director.getAnimationInterval() : kPausedInterval;

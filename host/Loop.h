@@ -13,6 +13,7 @@ class Director;
 }  // namespace eng
 
 namespace eng::sdl {
+class FrameReport;
 class Video;
 }
 
@@ -70,6 +71,10 @@ public:
     // Saves the current frame as NAME.png in the shots folder; false when it could not.
     bool shot(const std::string& name);
     Lifecycle& lifecycle() { return m_lifecycle; }
+    // Frame figures, measured every frame (F3 shows them in the window); none when null.
+    void setReport(eng::sdl::FrameReport* report) { m_report = report; }
+    // False: frames as fast as they go, not held to the game's interval.
+    void setCapped(bool capped) { m_capped = capped; }
 
 private:
     eng::Director& m_director;
@@ -79,6 +84,8 @@ private:
     eng::sdl::InputTranslator m_input;
     Lifecycle m_lifecycle;
     bool m_quit = false;
+    eng::sdl::FrameReport* m_report = nullptr;
+    bool m_capped = true;
 };
 
 }  // namespace host
