@@ -378,6 +378,7 @@ TEST(SdlLayout, PreparedQuadsBlendSampleAndTrimOnlyWhereNothingChanges) {
     const auto clearShape = clear.shape();
     eng::sdl::PreparedQuad pq;
     EXPECT_FALSE(eng::sdl::prepareQuad(quad({10, 20, 4, 2}, {}, 1), map, &clearShape, pq));
+    eng::AutoreleasePool::drain();  // the nodes went to the pool, and no director drains it here
 }
 
 TEST(SdlLayout, LaterOpaqueQuadsHideWhatLiesUnderThem) {
