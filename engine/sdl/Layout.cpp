@@ -159,9 +159,10 @@ double cross(Vec2 o, Vec2 a, Vec2 b) {
 
 }  // namespace
 
-void TriangleBatch::begin(const Rect& clip, bool software) {
+void TriangleBatch::begin(const Rect& clip, bool software, bool picture) {
     m_clip = clip;
     m_software = software;
+    m_cut = software && picture;
     // Cut to 256 pixels, or coarser on an output so large that this would take more than about
     // 64 pieces along a side: the number of pieces stays bounded whatever the quad.
     m_maxEdge = software ? std::max(256.0f, std::max(clip.size.width, clip.size.height) / 64) : 0;
@@ -185,7 +186,7 @@ bool TriangleBatch::addQuad(const Vertex (&c)[4]) {
 
     const bool inside = x0 >= m_clip.minX() && x1 <= m_clip.maxX() && y0 >= m_clip.minY() && y1 <= m_clip.maxY();
     bool shared = inside;
-    if (inside && m_software) {
+    if (inside && m_cut) {
         // The software renderer crashes on big textured triangles, so those are cut. And it draws
         // two triangles that make an axis-aligned rectangle as one stretched copy of the picture:
         // right while the picture's x runs along the screen's x (flips included), wrong for a picture
@@ -229,7 +230,7 @@ void TriangleBatch::addPiece(const Vertex& a, const Vertex& b, const Vertex& c) 
             m_vertices.push_back(*v);
         }
     };
-    if (!m_software) {
+    if (!m_cut) {
         emit(a, b, c);
         return;
     }
@@ -452,6 +453,10 @@ float area(const Rect& r) { return r.size.width * r.size.height; }
 constexpr size_t kMaxOccluders = 16, kMaxPieces = 48;
 
 }  // namespace
+
+bool uprightRect(const PreparedQuad& q, Rect& bounds) {
+    return uprightBounds(q, bounds);
+}
 
 Cover coveredPixels(const PreparedQuad& q, const PictureShape* shape) {
     Cover out;

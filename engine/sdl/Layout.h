@@ -82,9 +82,10 @@ struct Vertex {
 // big triangles are cut into pieces, and the number of pieces a quad can need is bounded.
 class TriangleBatch {
 public:
-    // Starts an empty batch clipped to `clip` (output pixels). `software` cuts big triangles and
-    // keeps to the quads the software renderer draws right.
-    void begin(const Rect& clip, bool software);
+    // Starts an empty batch clipped to `clip` (output pixels). `software` cuts big triangles of a
+    // picture and keeps to the quads the software renderer draws right; `picture` tells whether the
+    // batch draws one (a solid colour, even drawn with a single white pixel, needs no cutting).
+    void begin(const Rect& clip, bool software, bool picture = true);
     // Adds a quad whose corners run round the picture from its bottom left (as draw quads do); false
     // when nothing of it is drawn.
     bool addQuad(const Vertex (&corners)[4]);
@@ -101,6 +102,7 @@ private:
 
     Rect m_clip;
     bool m_software = false;
+    bool m_cut = false;  // big triangles are cut
     float m_maxEdge = 0;
     std::vector<Vertex> m_vertices;
     std::vector<int> m_indices;
@@ -149,6 +151,9 @@ struct Shortcuts {
 // solid quad. False when nothing of it can show.
 bool prepareQuad(const DrawQuad& q, const DesignToOutput& map, const PictureShape* shape, PreparedQuad& out,
                  const Shortcuts& shortcuts = {});
+
+// True, with its bounds, when a prepared quad is an upright rectangle (its sides along the axes).
+bool uprightRect(const PreparedQuad& q, Rect& bounds);
 
 // Output pixels a prepared quad paints over completely, as rectangles of whole pixels (origin top
 // left), at most PictureShape::kMaxInner.

@@ -430,7 +430,7 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
             if (out.empty()) return;
             if (texture) {
                 SDL_SetTextureBlendMode(texture, runBlend ? mode : SDL_BLENDMODE_NONE);
-                if (pic->nearest != runNearest) {
+                if (pic && pic->nearest != runNearest) {
                     // The scale mode is the texture's, not the draw call's: draws already queued
                     // with this texture must go out with the mode they were made for.
                     SDL_RenderFlush(m_renderer);
@@ -442,7 +442,7 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
             }
             submit(texture);
         };
-        out.begin(m_clip, m_software);
+        out.begin(m_clip, m_software, pic != nullptr);
         for (size_t k = first; k < first + b.count; ++k) {
             if (!m_preparedOk[k]) continue;
             const Occlusion::Fate fate = m_occlusion.fate(k);
@@ -450,9 +450,24 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
             const PreparedQuad& pq = m_prepared[k];
             if (pq.blend != runBlend || pq.nearest != runNearest) {
                 flush();
-                out.begin(m_clip, m_software);
+                out.begin(m_clip, m_software, pic != nullptr);
                 runBlend = pq.blend;
                 runNearest = pq.nearest;
+            }
+            Rect box;
+            if (!texture && m_software && fate == Occlusion::Fate::Whole && uprightRect(pq, box)) {
+                // The software renderer draws a colour quad's two triangles through a surface of
+                // its own each time; a rectangle fill needs none.
+                flush();
+                out.begin(m_clip, m_software, false);
+                const Color4B c = pq.v[0].color;
+                SDL_SetRenderDrawBlendMode(m_renderer, runBlend ? mode : SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
+                const SDL_FRect r{box.minX(), box.minY(), box.size.width, box.size.height};
+                SDL_RenderFillRectF(m_renderer, &r);
+                ++m_drawCalls;
+                ++m_quadsDrawn;
+                continue;
             }
             if (fate == Occlusion::Fate::Whole) {
                 if (out.addQuad(pq.v)) ++m_quadsDrawn;

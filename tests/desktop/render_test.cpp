@@ -540,8 +540,8 @@ TEST_F(Offscreen, QuadsLandWhereTheViewPutsThemClippedToTheCanvas) {
     EXPECT_TRUE(near(img.at(146, 3), {0, 255, 0, 255}));
     EXPECT_TRUE(near(img.at(103, 46), {0, 0, 255, 255}));
     EXPECT_TRUE(near(img.at(146, 46), {255, 255, 255, 255}));
-    // Red then green share a run (solid, same blend); the picture is the second call.
-    EXPECT_EQ(video->renderer().drawCalls(), 2u);
+    // The software renderer fills each solid rectangle by itself (red, green), then the picture.
+    EXPECT_EQ(video->renderer().drawCalls(), 3u);
 }
 
 TEST_F(Offscreen, OneDrawCallPerRunOfQuads) {
@@ -811,8 +811,9 @@ TEST_F(Offscreen, RadialClipShowsOnlyTheUnsweptPart) {
     EXPECT_TRUE(near(img.at(80, 80), {255, 0, 0, 255}));
     EXPECT_TRUE(near(img.at(45, 5), {255, 0, 0, 255}));
     EXPECT_TRUE(near(img.at(20, 80), {255, 255, 0, 255}));  // its yellow box, bottom left
-    // Blue, the clipped group in one run, and the fan that puts it on screen.
-    EXPECT_EQ(video->renderer().drawCalls(), 3u);
+    // Blue, the clipped group's red and yellow (solid rectangles are fills of their own in the
+    // software renderer), and the fan that puts the group on screen.
+    EXPECT_EQ(video->renderer().drawCalls(), 4u);
 
     list.groups.back().progress = 1;  // fully swept: only the new scene
     img = shoot(list, view);
