@@ -1,6 +1,7 @@
 // What a frame draws, in order: world-space quads that a backend replays. Tests read the same list.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -67,5 +68,37 @@ public:
 private:
     Rect m_visible;
 };
+
+// Inline: particle systems add hundreds of quads a frame.
+inline bool DrawList::drawsNothing(const DrawQuad& q) {
+    const Vec2* c = q.corners;
+    // x - x is 0 for every finite x, and not a number for infinities and for not-a-number.
+    float sum = 0;
+    for (int k = 0; k < 4; ++k) sum += (c[k].x - c[k].x) + (c[k].y - c[k].y);
+    if (sum != 0) return true;
+    // Both triangles the quad is drawn as have no area. (Huge corners may overflow to infinity,
+    // which is not zero: such a quad is kept, and the renderer clips it.)
+    const Vec2 e1 = c[1] - c[0], e2 = c[2] - c[0], e3 = c[3] - c[0];
+    if (e1.x * e2.y - e1.y * e2.x == 0 && e2.x * e3.y - e2.y * e3.x == 0) return true;
+    // With the source weighed by its alpha and the destination kept in full, alpha 0 adds nothing.
+    const bool keepsWhatIsThere = q.blend.src == 0x302 && (q.blend.dst == 0x303 || q.blend.dst == 1);
+    return q.color.a == 0 && keepsWhatIsThere;
+}
+
+inline bool DrawList::addQuad(const DrawQuad& q, bool whereItIs) {
+    if (drawsNothing(q)) return false;
+    if (whereItIs && m_visible.size.width > 0) {
+        const Vec2* c = q.corners;
+        const float x0 = std::min(std::min(c[0].x, c[1].x), std::min(c[2].x, c[3].x));
+        const float x1 = std::max(std::max(c[0].x, c[1].x), std::max(c[2].x, c[3].x));
+        const float y0 = std::min(std::min(c[0].y, c[1].y), std::min(c[2].y, c[3].y));
+        const float y1 = std::max(std::max(c[0].y, c[1].y), std::max(c[2].y, c[3].y));
+        // A quad that only touches the edge covers none of it.
+        if (x1 <= m_visible.minX() || x0 >= m_visible.maxX() || y1 <= m_visible.minY() || y0 >= m_visible.maxY())
+            return false;
+    }
+    quads.push_back(q);
+    return true;
+}
 
 }  // namespace eng
