@@ -2,84 +2,84 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/Log.h"
-
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace eng {
 
 namespace {
-bool safeName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return false;
-    // No component may be "..": asset names never leave the asset folders.
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        start = end + 1;
-    }
-    return true;
-}
-// A PNG file must end with its IEND chunk; a cut-off download or copy does not.
-bool pngComplete(const std::string& path, const std::string& head) {
-    static const char sig[] = "\x89PNG\r\n\x1a\n";
-    if (head.compare(0, 8, sig, 8) != 0) return true;  // other formats: trust the header
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    auto end = static_cast<long long>(in.tellg());
-    if (end < 20) return false;
-    in.seekg(end - 12);
-    char tail[12];
-    in.read(tail, 12);
-    return in.gcount() == 12 && std::string(tail + 4, 4) == "IEND";
-}
+// Enough for the next frames of the animations on screen; older hints are stale by then.
+constexpr size_t kMaxUpcoming = 32;
 }  // namespace
 
-std::string FileLookup::fullPath(const std::string& name) const {
-    if (!safeName(name)) return {};
-    for (const auto& folder : m_folders) {
-        std::string path = folder.empty() ? name : folder + "/" + name;
+// ---- FileLookup -----------------------------------------------------------------------------
+
+void FileLookup::setSearchPaths(const std::vector<std::string>& paths) {
+    m_sources.clear();
+    for (const std::string& path : paths) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+        // A folder that is not there (yet) is searched like any other and simply has nothing.
+        if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+            m_sources.push_back(std::make_shared<FolderSource>(path));
+            continue;
+        }
+        std::string error;
+        if (auto source = openAssetSource(path, error))
+            m_sources.push_back(std::move(source));
+        else
+            log("assets: \"%s\" is %s; it is left out", path.c_str(), error.c_str());
     }
-    return {};
 }
 
-std::optional<std::string> FileLookup::read(const std::string& name) const {
-    std::string path = fullPath(name);
-    if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+std::vector<std::string> FileLookup::searchPaths() const {
+    std::vector<std::string> out;
+    for (const auto& s : m_sources) out.push_back(s->root());
+    return out;
 }
 
-std::optional<Size> measureImage(const std::string& bytes) {
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                               &w, &h, &comp))
-        return std::nullopt;
-    if (w <= 0 || h <= 0) return std::nullopt;
-    return Size(static_cast<float>(w), static_cast<float>(h));
+FileLookup::Found FileLookup::find(const std::string& name) const {
+    Found folder;
+    if (!isSafeAssetName(name)) return folder;
+    for (const auto& s : m_sources) {
+        AssetSource::Kind k = s->kind(name);
+        if (k == AssetSource::Kind::File) return {s.get(), k};
+        // A folder of that name hides nothing: a later source may still have the file.
+        if (k == AssetSource::Kind::Folder && !folder.source) folder = {s.get(), k};
+    }
+    return folder;
+}
+
+std::string FileLookup::fullPath(const std::string& name) const {
+    Found f = find(name);
+    return f.isFile() ? f.source->where(name) : std::string();
+}
+
+std::optional<std::string> FileLookup::read(const std::string& name, std::string* error) const {
+    Found f = find(name);
+    std::string why;
+    std::optional<std::string> bytes;
+    if (!f.source)
+        why = "not found in the asset folders";
+    else if (!f.isFile())
+        why = "a folder, not a file (" + f.source->where(name) + ")";
+    else if (!(bytes = f.source->read(name, why)))
+        why = "could not be read (" + f.source->where(name) + ": " + why + ")";
+    if (!bytes && error) *error = why;
+    return bytes;
+}
+
+// ---- PictureCache ---------------------------------------------------------------------------
+
+std::optional<Size> measureImage(const std::string& bytes, const PictureLimits& limits) {
+    PictureProbe p = probePng(bytes, limits);
+    if (!p.ok()) return std::nullopt;
+    return Size(static_cast<float>(p.width), static_cast<float>(p.height));
+}
+
+int PictureCache::add(PictureInfo info) {
+    int id = static_cast<int>(m_pictures.size());
+    m_ids.emplace(info.name, id);
+    m_pictures.push_back(std::move(info));
+    return id;
 }
 
 int PictureCache::lookup(const std::string& name) {
@@ -87,31 +87,35 @@ int PictureCache::lookup(const std::string& name) {
     if (it != m_ids.end()) return it->second;
     PictureInfo info;
     info.name = name;
-    info.path = m_files.fullPath(name);
-    if (info.path.empty()) {
+    FileLookup::Found found = m_files.find(name);
+    if (!found.source) {
         log("picture \"%s\" not found in the asset folders", name.c_str());
-    } else {
-        // Only the header is needed for the size; read a small prefix.
-        std::ifstream in(info.path, std::ios::binary);
-        std::string head(64 * 1024, '\0');
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<size_t>(in.gcount()));
-        auto size = measureImage(head);
-        if (size && !pngComplete(info.path, head)) {
-            log("picture \"%s\" is truncated (%s)", name.c_str(), info.path.c_str());
-            size.reset();
-        } else if (!size) {
-            log("picture \"%s\" is not a readable image (%s)", name.c_str(), info.path.c_str());
-        } else {
-            info.width = static_cast<int>(size->width);
-            info.height = static_cast<int>(size->height);
-            info.ok = true;
-        }
+        return add(std::move(info));
     }
-    int id = static_cast<int>(m_pictures.size());
-    m_pictures.push_back(std::move(info));
-    m_ids.emplace(name, id);
-    return id;
+    std::string where = found.source->where(name);
+    if (!found.isFile()) {
+        log("picture \"%s\" is a folder, not a picture file (%s)", name.c_str(), where.c_str());
+        return add(std::move(info));
+    }
+    std::string error;
+    std::optional<std::string> bytes = found.source->read(name, error);
+    if (!bytes) {
+        log("picture \"%s\" could not be read (%s: %s)", name.c_str(), where.c_str(), error.c_str());
+        return add(std::move(info));
+    }
+    // The whole file is checked, not only its first bytes: the chunk walk is what keeps the
+    // headless size and the drawn picture in agreement.
+    PictureProbe p = probePng(*bytes, m_limits);
+    info.path = where;
+    if (!p.ok()) {
+        log("picture \"%s\" %s (%s)", name.c_str(), p.problem.c_str(), where.c_str());
+    } else {
+        info.width = p.width;
+        info.height = p.height;
+        info.opaque = p.opaque;
+        info.ok = true;
+    }
+    return add(std::move(info));
 }
 
 int PictureCache::addEncoded(const std::string& name, std::string bytes) {
@@ -119,19 +123,25 @@ int PictureCache::addEncoded(const std::string& name, std::string bytes) {
     if (it != m_ids.end()) return it->second;
     PictureInfo info;
     info.name = name;
-    auto size = measureImage(bytes);
-    if (!size) {
-        log("picture \"%s\" is not a readable image", name.c_str());
+    PictureProbe p = probePng(bytes, m_limits);
+    if (!p.ok()) {
+        log("picture \"%s\" %s", name.c_str(), p.problem.c_str());
     } else {
-        info.width = static_cast<int>(size->width);
-        info.height = static_cast<int>(size->height);
+        info.width = p.width;
+        info.height = p.height;
+        info.opaque = p.opaque;
         info.ok = true;
         info.bytes = std::move(bytes);
     }
-    int id = static_cast<int>(m_pictures.size());
-    m_pictures.push_back(std::move(info));
-    m_ids.emplace(name, id);
-    return id;
+    return add(std::move(info));
+}
+
+void PictureCache::expectSoon(int id) {
+    if (id < 0 || static_cast<size_t>(id) >= m_pictures.size() || !m_pictures[static_cast<size_t>(id)].ok) return;
+    for (int u : m_upcoming)
+        if (u == id) return;
+    if (m_upcoming.size() >= kMaxUpcoming) m_upcoming.erase(m_upcoming.begin());
+    m_upcoming.push_back(id);
 }
 
 }  // namespace eng
