@@ -1,7 +1,6 @@
 #include "engine/sdl/Renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/sdl/TextureCache.h"
 
 namespace eng::sdl {
 
@@ -81,11 +81,6 @@ bool exactMode(BlendFunc b, SDL_BlendMode& out) {
 }
 
 // The nearest standard mode, for renderers without custom blending (the software one).
-// Where alpha sits in a pixel of SDL_PIXELFORMAT_ARGB8888 (a native 32-bit value).
-size_t alphaByte() {
-    return SDL_BYTEORDER == SDL_LIL_ENDIAN ? 3 : 0;
-}
-
 SDL_BlendMode closestMode(BlendFunc b) {
     if (b.dst == 1) return SDL_BLENDMODE_ADD;
     if (b.src == 1 && b.dst == 0) return SDL_BLENDMODE_NONE;
@@ -96,7 +91,9 @@ SDL_BlendMode closestMode(BlendFunc b) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, PictureCache& pictures, const std::string& fontPath)
-    : m_renderer(renderer), m_pictures(pictures), m_buffers(std::make_unique<Buffers>()) {
+    : m_renderer(renderer),
+      m_textures(std::make_unique<TextureCache>(renderer, pictures)),
+      m_buffers(std::make_unique<Buffers>()) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0) {
         m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -113,8 +110,6 @@ Renderer::Renderer(SDL_Renderer* renderer, PictureCache& pictures, const std::st
 }
 
 Renderer::~Renderer() {
-    for (PictureTexture& p : m_pictureTextures)
-        if (p.texture) SDL_DestroyTexture(p.texture);
     for (auto& [id, l] : m_labels) releaseLabel(l);
     if (m_target) SDL_DestroyTexture(m_target);
     if (m_cornerTexture) SDL_DestroyTexture(m_cornerTexture);
@@ -122,45 +117,22 @@ Renderer::~Renderer() {
 }
 
 Renderer::PictureTexture* Renderer::picture(int id) {
-    if (id < 0 || static_cast<size_t>(id) >= m_pictures.count()) return nullptr;
+    SDL_Texture* t = m_textures->texture(id);
+    if (!t) return nullptr;
     size_t i = static_cast<size_t>(id);
     if (i >= m_pictureTextures.size()) m_pictureTextures.resize(i + 1);
     PictureTexture& p = m_pictureTextures[i];
-    if (p.tried) return p.texture ? &p : nullptr;
-    p.tried = true;
-    const PictureInfo& info = m_pictures.info(id);
-    // The picture cache already logged pictures it could not find or measure.
-    if (!info.ok) return nullptr;
-    SDL_Surface* decoded = nullptr;
-    if (!info.bytes.empty()) {
-        SDL_RWops* rw = SDL_RWFromConstMem(info.bytes.data(), static_cast<int>(info.bytes.size()));
-        decoded = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    } else {
-        decoded = IMG_Load(info.path.c_str());
+    if (p.texture != t || p.version != m_textures->version(id)) {
+        // A texture made anew (first use, or again after a release) starts with its own scale mode.
+        p.texture = t;
+        p.version = m_textures->version(id);
+        p.nearest = false;
+        p.shape = m_textures->shape(id);
     }
-    if (!decoded) {
-        log("picture \"%s\" could not be decoded (%s)", info.name.c_str(), IMG_GetError());
-        return nullptr;
-    }
-    // One known layout, whatever the file held (palette, colour key, no alpha), to read its alpha.
-    SDL_Surface* surface = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(decoded);
-    if (!surface) {
-        log("picture \"%s\" could not be converted (%s)", info.name.c_str(), SDL_GetError());
-        return nullptr;
-    }
-    p.shape = pictureShape(static_cast<const uint8_t*>(surface->pixels) + alphaByte(), surface->w, surface->h,
-                           surface->pitch, 4);
-    p.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
-    const int w = surface->w, h = surface->h;
-    SDL_FreeSurface(surface);
-    if (!p.texture) {
-        log("picture \"%s\" could not be made a texture (%s)", info.name.c_str(), SDL_GetError());
-        return nullptr;
-    }
-    m_textureBytes += bytesOf(w, h);
     return &p;
 }
+
+size_t Renderer::textureBytes() const { return m_textureBytes + m_textures->residentBytes(); }
 
 void Renderer::setMaxTextureSize(int pixels) {
     m_maxTextureOverride = std::max(0, pixels);

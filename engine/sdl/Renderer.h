@@ -25,8 +25,10 @@ class View;
 
 namespace eng::sdl {
 
-// Draws draw lists; owns the textures it made (pictures loaded once, label text rendered once per
-// version) but not the SDL renderer.
+class TextureCache;
+
+// Draws draw lists; owns the textures it made (pictures through its texture cache, label text
+// rendered once per version) but not the SDL renderer.
 class Renderer {
 public:
     // `fontPath` is the label font; a missing font gives one log line and labels are not drawn.
@@ -42,7 +44,7 @@ public:
     // Quads (label pieces included) the last draw() sent to the SDL renderer.
     size_t quadsDrawn() const { return m_quadsDrawn; }
     // Bytes of the textures the renderer holds now (four per pixel).
-    size_t textureBytes() const { return m_textureBytes; }
+    size_t textureBytes() const;
     // Labels whose text was laid out (again) since the renderer was made: once per text change.
     size_t labelRenders() const { return m_labelRenders; }
     // Text drawn in the output's top-left corner over every frame (the frame figures); empty for none.
@@ -56,6 +58,8 @@ public:
     int maxTextureSize() const;
     // Where the frame sat in the output at the last draw().
     const Letterbox& letterbox() const { return m_box; }
+    // The picture textures: budget, decoding ahead, release.
+    TextureCache& textures() { return *m_textures; }
 
 private:
     // A stretch of a label's text rendered into one texture, made when it first shows on the canvas.
@@ -79,11 +83,11 @@ private:
     // A picture's texture and what of it can show.
     struct PictureTexture {
         SDL_Texture* texture = nullptr;
-        bool tried = false;
+        uint32_t version = 0;  // the texture cache's upload it belongs to
         bool nearest = false;  // the scale mode set on the texture
         PictureShape shape;
     };
-    // The picture's texture, made on first use; null when it cannot be drawn.
+    // The picture's texture from the texture cache; null when it cannot be drawn (yet).
     PictureTexture* picture(int id);
     LabelTexture* label(const DrawText& text, int pixelSize);
     void layOut(LabelTexture& l, std::string_view text);
@@ -104,7 +108,7 @@ private:
     void dropUnusedLabels();
 
     SDL_Renderer* m_renderer;
-    PictureCache& m_pictures;
+    std::unique_ptr<TextureCache> m_textures;
     _TTF_Font* m_font = nullptr;
     std::vector<PictureTexture> m_pictureTextures;
     std::unordered_map<uint64_t, LabelTexture> m_labels;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "engine/ScenePictures.h"
 
 namespace eng::sdl {
 
@@ -15,8 +16,8 @@ void startImageLibrary() {
     static bool started = false;
     if (started) return;
     started = true;
-    int want = IMG_INIT_PNG | IMG_INIT_JPG;
-    if ((IMG_Init(want) & want) != want) log("pictures: image decoders missing (%s)", IMG_GetError());
+    // Only for writing screenshots: pictures are decoded by the engine's own decoder.
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) log("screenshots: no PNG writer (%s)", IMG_GetError());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
 }
 
@@ -126,17 +127,36 @@ Video::~Video() {
     if (m_surface) SDL_FreeSurface(m_surface);
 }
 
-void Video::draw(const DrawList& list, const View& view) {
+bool Video::drawWhole(const DrawList& list, const View& view, TextureCache::Missing policy) {
+    TextureCache& textures = m_renderer->textures();
+    if (Director* director = Director::get()) {
+        // What the scenes hold is decoded ahead of its first draw and kept; a change of scenes
+        // lets go of what only the old ones held.
+        m_held.clear();
+        collectScenePictures(*director, m_held);
+        uintptr_t scenes = reinterpret_cast<uintptr_t>(director->getRunningScene()) ^
+                           (reinterpret_cast<uintptr_t>(director->outgoingScene()) << 1);
+        textures.setHeld(m_held, scenes);
+    }
+    if (!textures.prepare(list, policy)) return false;
     m_renderer->draw(list, view);
+    textures.endFrame();
+    return true;
+}
+
+void Video::draw(const DrawList& list, const View& view) {
+    m_drawn = drawWhole(list, view, m_window ? TextureCache::Missing::Hold : TextureCache::Missing::Wait);
 }
 
 void Video::present() {
-    if (m_window) SDL_RenderPresent(m_sdlRenderer);
+    if (m_window && m_drawn) SDL_RenderPresent(m_sdlRenderer);
 }
 
+size_t Video::releaseUnusedTextures() { return m_renderer->textures().releaseUnused(); }
+
 bool Video::saveScreenshot(const DrawList& list, const View& view, const std::string& path) {
-    // A presented window's back buffer is undefined: draw afresh and read before presenting.
-    m_renderer->draw(list, view);
+    // A presented window's back buffer is undefined: draw afresh, whole, and read before presenting.
+    m_drawn = drawWhole(list, view, TextureCache::Missing::Wait);
     return savePng(m_sdlRenderer, path);
 }
 

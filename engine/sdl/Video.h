@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Director.h"
 #include "engine/sdl/Layout.h"
 #include "engine/sdl/Renderer.h"
+#include "engine/sdl/TextureCache.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -40,10 +42,17 @@ public:
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
 
-    // Draws the list (not shown until present()).
+    // Draws the list (not shown until present()). In a window, a frame whose pictures are still
+    // being decoded is not drawn and the last whole frame stays on show; offscreen, it waits.
     void draw(const DrawList& list, const View& view);
-    // Shows what draw() drew; nothing offscreen.
+    // Shows what draw() drew; nothing offscreen, or when draw() held the frame back.
     void present();
+    // True when the last draw() drew the frame.
+    bool drewLastFrame() const { return m_drawn; }
+    // Gives back every picture texture the last frame did not draw (the host's low-memory event);
+    // returns the bytes released.
+    size_t releaseUnusedTextures();
+    TextureCache& textures() { return m_renderer->textures(); }
     // Draws the list and saves what it drew as a PNG. False with one log line on failure.
     bool saveScreenshot(const DrawList& list, const View& view, const std::string& path);
     // Switches between a window and the whole screen.
@@ -59,12 +68,15 @@ public:
 
 private:
     Video() = default;
+    bool drawWhole(const DrawList& list, const View& view, TextureCache::Missing policy);
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_surface = nullptr;
     SDL_Renderer* m_sdlRenderer = nullptr;
     std::unique_ptr<Renderer> m_renderer;
     Size m_frame;
     bool m_accelerated = false;
+    bool m_drawn = false;
+    std::vector<int> m_held;  // scratch: the pictures the director's scenes hold
 };
 
 }  // namespace eng::sdl

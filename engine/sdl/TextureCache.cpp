@@ -1,0 +1,375 @@
+#include "engine/sdl/TextureCache.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/PngDecoder.h"
+
+namespace eng::sdl {
+
+namespace {
+
+// Priorities of decoding: what the frame draws, then the next frames of animations, then whatever
+// the scenes hold out of sight.
+constexpr int kNeeded = 3, kUpcoming = 2, kHeld = 1;
+// An announced animation frame is kept this long even before it is drawn.
+constexpr uint64_t kUpcomingFrames = 60;
+// Decoded pixels waiting for the main thread; the workers pause beyond this.
+constexpr size_t kMaxBacklog = size_t(24) << 20;
+// Pictures this small are decoded on the spot rather than holding a frame for them.
+constexpr uint64_t kDecodeNowBytes = 256 * 1024;
+
+double millisSince(uint64_t start) {
+    return double(SDL_GetPerformanceCounter() - start) * 1000.0 / double(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+struct TextureCache::Result {
+    int id = -1;
+    DecodedPicture picture;
+    PictureShape shape;  // worked out on the worker too: it reads every pixel
+    std::string problem;  // a read failure: the file lookup's words
+};
+
+TextureCache::TextureCache(SDL_Renderer* renderer, PictureCache& pictures)
+    : TextureCache(renderer, pictures, Options{}) {}
+
+TextureCache::TextureCache(SDL_Renderer* renderer, PictureCache& pictures, const Options& options)
+    : m_renderer(renderer), m_pictures(pictures), m_options(options), m_limits(pictures.limits()) {
+    SDL_RendererInfo info{};
+    bool software = false, rgba = false;
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32) rgba = true;
+        if (info.max_texture_width > 0 && info.max_texture_height > 0)
+            m_maxSide = std::min(info.max_texture_width, info.max_texture_height);
+    }
+    // The software renderer blits fastest from its own pixel order; GL takes the decoder's as is.
+    m_format = !software && rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_BGRA32;
+    m_swizzle = m_format == SDL_PIXELFORMAT_BGRA32;
+    int workers = m_options.workers;
+    if (workers < 0) workers = std::thread::hardware_concurrency() > 2 ? 2 : 1;
+    m_options.workers = workers;
+    for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { work(); });
+}
+
+TextureCache::~TextureCache() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_workers) t.join();
+    for (Entry& e : m_entries)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+}
+
+TextureCache::Entry& TextureCache::entry(int id) {
+    if (static_cast<size_t>(id) >= m_entries.size())
+        m_entries.resize(std::max(m_pictures.count(), static_cast<size_t>(id) + 1));
+    return m_entries[static_cast<size_t>(id)];
+}
+
+size_t TextureCache::residentCount() const {
+    size_t n = 0;
+    for (const Entry& e : m_entries) n += e.texture != nullptr;
+    return n;
+}
+
+const PictureShape& TextureCache::shape(int id) const {
+    static const PictureShape none;
+    return id >= 0 && static_cast<size_t>(id) < m_entries.size() ? m_entries[static_cast<size_t>(id)].shape : none;
+}
+
+uint32_t TextureCache::version(int id) const {
+    return id >= 0 && static_cast<size_t>(id) < m_entries.size() ? m_entries[static_cast<size_t>(id)].version : 0;
+}
+
+bool TextureCache::opaque(int id) const {
+    return id >= 0 && static_cast<size_t>(id) < m_entries.size() && m_entries[static_cast<size_t>(id)].opaque;
+}
+
+// ---- decoding -------------------------------------------------------------------------------
+
+TextureCache::Result TextureCache::decodeJob(const Job& job) const {
+    Result r;
+    r.id = job.id;
+    std::optional<std::string> read;
+    if (job.bytes.empty()) {
+        read = m_pictures.files().read(job.name, &r.problem);
+        if (!read) return r;
+    }
+    r.picture = decodePng(job.bytes.empty() ? std::string_view(*read) : std::string_view(job.bytes),
+                          m_limits);
+    if (r.picture.ok() && m_swizzle) {
+        uint8_t* px = r.picture.pixels.get();
+        for (size_t i = 0, n = r.picture.bytes(); i < n; i += 4) std::swap(px[i], px[i + 2]);
+    }
+    // Either byte order keeps alpha in the fourth byte.
+    if (r.picture.ok())
+        r.shape = pictureShape(r.picture.pixels.get() + 3, r.picture.width, r.picture.height, r.picture.width * 4, 4);
+    return r;
+}
+
+void TextureCache::work() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || (!m_jobs.empty() && m_backlog < kMaxBacklog); });
+        if (m_stop) return;
+        auto best = std::min_element(m_jobs.begin(), m_jobs.end(), [](const Job& a, const Job& b) {
+            return a.priority != b.priority ? a.priority > b.priority : a.order < b.order;
+        });
+        Job job = std::move(*best);
+        m_jobs.erase(best);
+        lock.unlock();
+        auto result = std::make_unique<Result>(decodeJob(job));
+        lock.lock();
+        m_backlog += result->picture.bytes();
+        m_results.push_back(std::move(result));
+        m_done.notify_all();
+    }
+}
+
+void TextureCache::queue(int id, int priority) {
+    Entry& e = entry(id);
+    if (e.state == State::Ready || e.state == State::Failed) return;
+    const PictureInfo& info = m_pictures.info(id);
+    // The picture cache has said why already.
+    if (!info.ok) {
+        e.state = State::Failed;
+        return;
+    }
+    if (m_maxSide > 0 && (info.width > m_maxSide || info.height > m_maxSide)) {
+        log("picture \"%s\" is too large for this renderer: %d x %d, at most %d on a side", info.name.c_str(),
+            info.width, info.height, m_maxSide);
+        e.state = State::Failed;
+        return;
+    }
+    if (e.state == State::Queued) {
+        if (priority <= e.priority) return;
+        e.priority = priority;
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (Job& j : m_jobs)
+            if (j.id == id) j.priority = priority;
+        return;
+    }
+    // Decoding ahead stays within the budget; what a frame draws is decoded whatever it costs.
+    if (priority < kNeeded && m_resident + m_queuedBytes + info.decodedBytes() > m_options.budgetBytes) return;
+    e.state = State::Queued;
+    e.priority = priority;
+    e.queuedBytes = static_cast<size_t>(info.decodedBytes());
+    m_queuedBytes += e.queuedBytes;
+    Job job{id, priority, m_nextOrder++, info.bytes.empty() ? info.name : std::string(), info.bytes};
+    // Without workers, and for small pictures the frame is waiting for, decoding here is quickest.
+    if (m_workers.empty() || (priority == kNeeded && info.decodedBytes() <= kDecodeNowBytes)) {
+        Result r = decodeJob(job);
+        upload(r);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+// ---- uploading and releasing ----------------------------------------------------------------
+
+void TextureCache::collect(double millis) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto& r : m_results) m_taken.push_back(std::move(r));
+        m_results.clear();
+    }
+    if (m_taken.empty()) return;
+    // What a frame waits for goes up first.
+    std::stable_sort(m_taken.begin(), m_taken.end(), [this](const auto& a, const auto& b) {
+        return entry(a->id).priority > entry(b->id).priority;
+    });
+    uint64_t start = SDL_GetPerformanceCounter();
+    size_t done = 0, freed = 0;
+    while (done < m_taken.size() && (done == 0 || millisSince(start) < millis)) {
+        freed += m_taken[done]->picture.bytes();
+        upload(*m_taken[done]);
+        ++done;
+    }
+    m_taken.erase(m_taken.begin(), m_taken.begin() + static_cast<std::ptrdiff_t>(done));
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_backlog -= std::min(m_backlog, freed);
+    }
+    m_wake.notify_all();
+}
+
+void TextureCache::unqueue(Entry& e) {
+    m_queuedBytes -= std::min(m_queuedBytes, e.queuedBytes);
+    e.queuedBytes = 0;
+}
+
+void TextureCache::upload(Result& r) {
+    Entry& e = entry(r.id);
+    // No longer wanted while it was decoding.
+    if (e.state != State::Queued) return;
+    unqueue(e);
+    const PictureInfo& info = m_pictures.info(r.id);
+    if (e.priority < kNeeded && m_resident + r.picture.bytes() > m_options.budgetBytes) {
+        e.state = State::None;  // no room to keep it ahead of time; it comes when it is drawn
+        return;
+    }
+    if (!r.problem.empty() || !r.picture.ok()) {
+        if (!r.problem.empty())
+            log("picture \"%s\" %s", info.name.c_str(), r.problem.c_str());
+        else if (info.path.empty())
+            log("picture \"%s\" %s", info.name.c_str(), r.picture.problem.c_str());
+        else
+            log("picture \"%s\" %s (%s)", info.name.c_str(), r.picture.problem.c_str(), info.path.c_str());
+        e.state = State::Failed;
+        return;
+    }
+    const DecodedPicture& p = r.picture;
+    SDL_Texture* t = SDL_CreateTexture(m_renderer, m_format, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+    if (!t || SDL_UpdateTexture(t, nullptr, p.pixels.get(), p.width * 4) != 0) {
+        log("picture \"%s\" could not be made a texture (%s)", info.name.c_str(), SDL_GetError());
+        if (t) SDL_DestroyTexture(t);
+        e.state = State::Failed;
+        return;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    e.texture = t;
+    ++e.version;
+    e.shape = r.shape;
+    e.bytes = p.bytes();
+    e.opaque = p.opaque;
+    e.state = State::Ready;
+    m_pictures.setOpaque(r.id, p.opaque);
+    m_resident += e.bytes;
+    m_peak = std::max(m_peak, m_resident);
+    ++m_uploads;
+}
+
+void TextureCache::release(int id) {
+    Entry& e = m_entries[static_cast<size_t>(id)];
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    m_resident -= e.bytes;
+    e.texture = nullptr;
+    e.bytes = 0;
+    e.state = State::None;
+}
+
+// ---- one frame ------------------------------------------------------------------------------
+
+void TextureCache::setHeld(const std::vector<int>& ids, uintptr_t scenes) {
+    if (scenes != m_scenes) {
+        m_scenes = scenes;
+        m_scenesChanged = true;
+    }
+    for (int id : ids) {
+        if (id < 0 || static_cast<size_t>(id) >= m_pictures.count()) continue;
+        Entry& e = entry(id);
+        e.held = std::max(e.held, m_frame);
+        queue(id, kHeld);
+    }
+}
+
+bool TextureCache::prepare(const DrawList& list, Missing policy) {
+    for (int id : m_pictures.upcoming()) {
+        Entry& e = entry(id);
+        e.held = std::max(e.held, m_frame + kUpcomingFrames);
+        queue(id, kUpcoming);
+    }
+    m_pictures.clearUpcoming();
+    collect(m_options.uploadMillis);
+    size_t missing = 0;
+    for (const DrawQuad& q : list.quads) {
+        if (q.picture < 0 || static_cast<size_t>(q.picture) >= m_pictures.count()) continue;
+        Entry& e = entry(q.picture);
+        if (e.needed == m_frame) continue;
+        e.needed = m_frame;
+        queue(q.picture, kNeeded);
+        if (e.state == State::Queued) ++missing;
+    }
+    if (missing == 0) return true;
+    if (policy == Missing::Hold) return false;
+    for (;;) {
+        collect(1e9);
+        missing = 0;
+        for (const Entry& e : m_entries) missing += e.needed == m_frame && e.state == State::Queued;
+        if (missing == 0) return true;
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return !m_results.empty(); });
+    }
+}
+
+SDL_Texture* TextureCache::texture(int id) {
+    if (id < 0 || static_cast<size_t>(id) >= m_pictures.count()) return nullptr;
+    Entry& e = entry(id);
+    e.lastDrawn = m_frame;
+    // Drawn without prepare(): decode it now rather than leave a hole.
+    if (e.state == State::None) {
+        e.needed = m_frame;
+        queue(id, kNeeded);
+        if (e.state == State::Queued) prepare(DrawList{}, Missing::Wait);
+    }
+    return e.state == State::Ready ? e.texture : nullptr;
+}
+
+void TextureCache::endFrame() {
+    const uint64_t now = m_frame;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        Entry& e = m_entries[i];
+        if (e.state != State::Ready || e.lastDrawn == now || e.held >= now) continue;
+        uint64_t lastUse = std::max(e.lastDrawn, e.held);
+        if (m_scenesChanged || now - lastUse > uint64_t(m_options.keepFrames)) release(int(i));
+    }
+    if (m_resident > m_options.budgetBytes) {
+        // Over budget with what the scenes hold: the longest undrawn go first, whatever holds them.
+        m_order.clear();
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].state == State::Ready && m_entries[i].lastDrawn != now) m_order.push_back(int(i));
+        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
+            const Entry &x = m_entries[size_t(a)], &y = m_entries[size_t(b)];
+            bool xh = x.held >= m_frame, yh = y.held >= m_frame;
+            if (xh != yh) return !xh;
+            return std::max(x.lastDrawn, x.held) < std::max(y.lastDrawn, y.held);
+        });
+        for (int id : m_order) {
+            if (m_resident <= m_options.budgetBytes) break;
+            release(id);
+        }
+        if (m_resident > m_options.budgetBytes && !m_overBudgetLogged) {
+            m_overBudgetLogged = true;
+            log("textures: one frame draws %.1f MiB of pictures, over the budget of %.0f MiB", double(m_resident) / (1 << 20),
+                double(m_options.budgetBytes) / (1 << 20));
+        }
+    }
+    // Decoding nobody waits for any more is dropped.
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+            Entry& e = m_entries[size_t(it->id)];
+            if (e.held >= now || e.needed == now) {
+                ++it;
+                continue;
+            }
+            e.state = State::None;
+            unqueue(e);
+            it = m_jobs.erase(it);
+        }
+    }
+    m_scenesChanged = false;
+    ++m_frame;
+}
+
+size_t TextureCache::releaseUnused() {
+    size_t before = m_resident;
+    // endFrame() has moved on: the last frame drawn is the one before.
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].state == State::Ready && m_entries[i].lastDrawn + 1 != m_frame) release(int(i));
+    return before - m_resident;
+}
+
+}  // namespace eng::sdl

@@ -1,0 +1,140 @@
+// Picture textures on a memory budget: decoded on worker threads ahead of the frame that first
+// draws them, uploaded on the main thread, released when no scene holds them.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/DrawList.h"
+#include "engine/Files.h"
+#include "engine/sdl/Layout.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace eng::sdl {
+
+// What the pictures of a 1024 x 768 screen take with room for a transition between two screens;
+// a larger art pack stays within it because only the screens on show are resident.
+inline constexpr size_t kDefaultTextureBudget = size_t(48) << 20;
+
+// The renderer asks it for a picture's texture by id. One frame goes: setHeld(), prepare(), the
+// renderer's texture() calls while it draws, endFrame().
+class TextureCache {
+public:
+    // What a frame does when a picture it draws is still being decoded.
+    enum class Missing {
+        Wait,  // waits for it (offscreen frames, screenshots: they must be complete)
+        Hold,  // is not drawn, so the window keeps showing the last whole frame; the next one tries again
+    };
+    struct Options {
+        size_t budgetBytes = kDefaultTextureBudget;
+        // Decoding threads; -1 picks one or two by the machine, 0 decodes on the calling thread.
+        int workers = -1;
+        // Frames a picture that no scene holds stays resident after it was last drawn.
+        int keepFrames = 30;
+        // Time a frame may spend uploading decoded pictures; at least one goes up per frame.
+        double uploadMillis = 4;
+    };
+    TextureCache(SDL_Renderer* renderer, PictureCache& pictures);
+    TextureCache(SDL_Renderer* renderer, PictureCache& pictures, const Options& options);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The pictures the scenes on show hold (see collectScenePictures), visible or not: decoded
+    // ahead and kept while held. `scenes` names the scenes; when it changes, pictures neither held
+    // nor drawn go at once.
+    void setHeld(const std::vector<int>& ids, uintptr_t scenes);
+    // Gets every picture `list` draws ready. True when the frame can be drawn; false only under
+    // Hold, while one of them is still decoding.
+    bool prepare(const DrawList& list, Missing policy);
+    // The picture's texture for the frame being drawn; null when it has none (missing, refused,
+    // broken, or not decoded yet).
+    SDL_Texture* texture(int id);
+    // True when the picture's every pixel has alpha 255 (known once it is decoded).
+    bool opaque(int id) const;
+    // Which part of the picture can show, and what of it hides what lies below (known once decoded).
+    const PictureShape& shape(int id) const;
+    // Counts the picture's uploads: a texture made again after a release has a new number.
+    uint32_t version(int id) const;
+    // After a frame is drawn: releases what no scene holds and was not drawn lately, then what the
+    // budget cannot hold, least recently drawn first. Never what this frame drew.
+    void endFrame();
+    // Releases every texture the last frame did not draw, for the host's low-memory event; returns
+    // the bytes released. What a scene holds comes back when it is drawn.
+    size_t releaseUnused();
+
+    size_t residentBytes() const { return m_resident; }
+    size_t peakResidentBytes() const { return m_peak; }
+    size_t residentCount() const;
+    // Pictures uploaded since the cache was made (a picture released and drawn again counts twice).
+    size_t uploads() const { return m_uploads; }
+    const Options& options() const { return m_options; }
+
+private:
+    enum class State : uint8_t { None, Queued, Ready, Failed };
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        size_t bytes = 0;
+        State state = State::None;
+        bool opaque = false;
+        uint32_t version = 0;
+        PictureShape shape;
+        uint64_t lastDrawn = 0, held = 0, needed = 0;
+        int priority = 0;
+        size_t queuedBytes = 0;
+    };
+    struct Job {
+        int id;
+        int priority;
+        uint64_t order;
+        std::string name;   // read through the file lookup
+        std::string bytes;  // or decoded from these (pictures embedded in particle files)
+    };
+    struct Result;
+
+    Entry& entry(int id);
+    void queue(int id, int priority);
+    void collect(double millis);
+    void upload(Result& r);
+    void unqueue(Entry& e);
+    void release(int id);
+    Result decodeJob(const Job& job) const;
+    void work();
+
+    SDL_Renderer* m_renderer;
+    PictureCache& m_pictures;
+    Options m_options;
+    PictureLimits m_limits;  // a copy: the workers read it
+    uint32_t m_format = 0;
+    bool m_swizzle = false;
+    int m_maxSide = 0;
+    std::vector<Entry> m_entries;
+    uint64_t m_frame = 1;
+    uintptr_t m_scenes = 0;
+    bool m_scenesChanged = false;
+    size_t m_resident = 0, m_peak = 0, m_uploads = 0;
+    size_t m_queuedBytes = 0;  // decoded size of the pictures queued or decoding
+    bool m_overBudgetLogged = false;
+    std::vector<int> m_order;  // scratch for releasing by age
+
+    // Shared with the workers, under m_lock.
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_done;
+    std::vector<Job> m_jobs;
+    std::vector<std::unique_ptr<Result>> m_results;
+    std::vector<std::unique_ptr<Result>> m_taken;  // main thread: results waiting for upload
+    size_t m_backlog = 0;  // bytes decoded and not yet taken by the main thread
+    uint64_t m_nextOrder = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_workers;
+};
+
+}  // namespace eng::sdl
