@@ -12,6 +12,9 @@ namespace eng {
 namespace {
 // Float time is accumulated per frame; this keeps 0.5 + 0.7 from missing 1.2 by a rounding error.
 constexpr float kTimeEpsilon = 1e-5f;
+// Frames of an animation announced before they show: at the loading screen's 0.07 s a frame, two
+// give a decoder 0.14 s, several times what a 768 x 1024 picture takes on a phone.
+constexpr size_t kFramesAhead = 2;
 
 template <class T>
 T* autoreleased(T* a) {
@@ -252,6 +255,10 @@ void Animate::update(float t) {
     if (idx != m_shown) {
         m_shown = idx;
         sprite->setPictureId(m_animation->m_ids[static_cast<size_t>(idx)]);
+        // The next frames are known now: a backend that decodes ahead has them ready in time.
+        PictureCache& pictures = Director::get()->pictures();
+        for (size_t k = size_t(idx) + 1; k < n && k <= size_t(idx) + kFramesAhead; ++k)
+            pictures.expectSoon(m_animation->m_ids[k]);
     }
 }
 
