@@ -131,7 +131,9 @@ std::string chooseDataFolder(const std::string& appFolder, const std::string& ol
 
 std::string usage() {
     return "usage: vexlomir [flags]\n"
-           "  --assets DIR      asset folder, repeatable, searched in order (default: the placeholder pack)\n"
+           "  --assets PATH     asset folder or zip pack, repeatable, searched in order before the\n"
+           "                    built-in pack (the placeholder pack)\n"
+           "  --assets-only     leave the built-in pack out: only the --assets folders and packs\n"
            "  --frame WxH       device frame size in pixels (default 1024x768)\n"
            "  --data DIR        folder of the settings store (default: the folder SDL gives the app,\n"
            "                    on Linux $XDG_DATA_HOME/vexlomir)\n"
@@ -141,7 +143,8 @@ std::string usage() {
            "--script)\n"
            "  --script FILE     replay a script\n"
            "  --shots DIR       where screenshots go (default: the current folder)\n"
-           "  --check-assets    list every asset the game names that the asset folders lack\n"
+           "  --check-assets    list the assets the game names that are missing, and the pictures that\n"
+           "                    are broken, too large or of another size than listed\n"
            "  --fullscreen      start in full screen (F11 toggles, F12 saves a screenshot)\n"
            "  --quiet           game log lines go to vexlomir.log in the data folder, not the terminal\n"
            "  --stats           print frame figures once a second and at the end (F3 shows them in the window)\n"
@@ -152,7 +155,7 @@ std::string usage() {
 bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, const Defaults& defaults,
                   Options& out, std::string& error) {
     out = Options{};
-    bool langGiven = false, dataGiven = false;
+    bool langGiven = false, dataGiven = false, assetsOnly = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -205,6 +208,8 @@ bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, co
             if (!value(out.script)) return false;
         } else if (a == "--shots") {
             if (!value(out.shotsFolder)) return false;
+        } else if (a == "--assets-only") {
+            assetsOnly = true;
         } else if (a == "--check-assets") {
             out.checkAssets = true;
         } else if (a == "--fullscreen") {
@@ -223,8 +228,12 @@ bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, co
         error = "--headless needs --script";
         return false;
     }
-    if (out.assetFolders.empty() && !defaults.assetFolder.empty())
-        out.assetFolders.push_back(defaults.assetFolder);
+    // --assets adds to the built-in pack instead of replacing it: one flag replaces one picture.
+    if (!assetsOnly) out.builtInAssets = defaults.assetFolder;
+    if (assetsOnly && out.assetFolders.empty()) {
+        error = "--assets-only needs --assets";
+        return false;
+    }
     if (!langGiven) {
         out.language = languageFromLocales(defaults.locales);
         if (out.language.empty()) out.language = languageFromEnv(env);

@@ -13,7 +13,15 @@ using EnvLookup = std::function<const char*(const char*)>;
 
 // Everything the command line decides.
 struct Options {
-    std::vector<std::string> assetFolders;  // searched in order
+    // Folders and zip packs from --assets, searched in order before the built-in pack.
+    std::vector<std::string> assetFolders;
+    std::string builtInAssets;  // the pack the game comes with; searched last
+    // Every asset folder and pack in search order.
+    std::vector<std::string> assetSearchOrder() const {
+        std::vector<std::string> all = assetFolders;
+        if (!builtInAssets.empty()) all.push_back(builtInAssets);
+        return all;
+    }
     int frameWidth = 1024, frameHeight = 768;
     std::string dataFolder;
     std::string language;

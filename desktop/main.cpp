@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexlomir: %s\n", problem.c_str());
         return kExitUsage;
     }
-    if (opt.checkAssets) return desktop::checkAssets(opt.assetFolders, std::cout) ? 0 : 1;
+    if (opt.checkAssets) return desktop::checkAssets(opt.assetSearchOrder(), std::cout) ? 0 : 1;
     int status = run(opt, *platform);
     platform.reset();
     SDL_Quit();

@@ -12,6 +12,7 @@
 #include "engine/Director.h"
 #include "engine/sdl/Audio.h"
 #include "engine/sdl/FrameStats.h"
+#include "engine/sdl/RWopsSource.h"
 #include "engine/sdl/Video.h"
 #include "host/Loop.h"
 #include "host/Platform.h"
@@ -20,7 +21,7 @@ namespace host {
 
 namespace {
 
-constexpr int kExitStartup = 1;
+constexpr int kExitStartup = 1, kExitUsage = 2;
 
 // Counts the calls that reached a method of the host, for scripts' expect-host-calls.
 class CountingBridge : public eng::HostBridge {
@@ -68,10 +69,17 @@ int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptComman
     wo.vsync = !opt.uncapped;
     if (windowed) platform.window(wo);
 
+    // The sounds and the game read through the same sources: --assets first, the built-in pack last.
+    eng::FileLookup assetFiles;
+    std::string assetError;
+    if (!eng::sdl::setUpAssetLookup(assetFiles, opt.assetFolders, opt.builtInAssets, assetError)) {
+        std::fprintf(stderr, "vexlomir: %s\n", assetError.c_str());
+        eng::setLogSink(nullptr);
+        return kExitUsage;
+    }
+
     std::unique_ptr<Loop> loop;
-    eng::FileLookup soundFiles;
-    soundFiles.setSearchPaths(opt.assetFolders);
-    eng::sdl::MixerAudio audio(soundFiles, /*silent=*/opt.headless);
+    eng::sdl::MixerAudio audio(assetFiles, /*silent=*/opt.headless);
     CountingBridge bridge(platform.bridge(opt, [&loop] {
         if (loop) loop->quit();
     }));
@@ -84,13 +92,13 @@ int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptComman
     // A window without --seed plays differently each time; headless runs repeat exactly.
     services.seed = opt.seedGiven || opt.headless ? opt.seed : static_cast<uint64_t>(std::time(nullptr));
     services.settingsFolder = opt.dataFolder;
-    services.assetFolders = opt.assetFolders;
     services.frameSize = wo.frame;
     services.createView = true;
 
     int status = 0;
     {
         eng::Director director(services);
+        director.files().setSources(assetFiles.sources());
         GameApp app;
         wo.surface = app.surfaceAttributes();
 

@@ -46,19 +46,20 @@ MixerAudio::~MixerAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-std::string MixerAudio::resolve(const std::string& file) {
-    std::string path = m_files.fullPath(file);
-    if (path.empty() && m_reported.insert(file).second)
-        log("sound \"%s\" not found in the asset folders", file.c_str());
-    return path;
+std::optional<std::string> MixerAudio::load(const std::string& file, const char* what) {
+    std::string why;
+    std::optional<std::string> bytes = m_files.read(file, &why);
+    if (!bytes && m_reported.insert(file).second) log("%s \"%s\" %s", what, file.c_str(), why.c_str());
+    return bytes;
 }
 
 Mix_Chunk* MixerAudio::chunk(const std::string& file) {
     if (auto it = m_chunks.find(file); it != m_chunks.end()) return it->second;
     Mix_Chunk* c = nullptr;
-    std::string path = resolve(file);
-    if (!path.empty()) {
-        c = Mix_LoadWAV(path.c_str());
+    if (std::optional<std::string> bytes = load(file, "sound")) {
+        // Effects are decoded whole here; the bytes can go afterwards.
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+        c = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
         if (!c) log("sound \"%s\" could not be decoded (%s)", file.c_str(), Mix_GetError());
     }
     m_chunks.emplace(file, c);
@@ -66,11 +67,18 @@ Mix_Chunk* MixerAudio::chunk(const std::string& file) {
 }
 
 void MixerAudio::playMusic(const std::string& file, bool loop) {
-    std::string path = resolve(file);
-    if (!m_open || path.empty()) return;
+    if (!m_open) {
+        if (!m_reported.count(file) && !m_files.exists(file)) load(file, "music");
+        return;
+    }
+    std::optional<std::string> bytes = load(file, "music");
+    if (!bytes) return;
     Mix_HaltMusic();
     if (m_music) Mix_FreeMusic(m_music);
-    m_music = Mix_LoadMUS(path.c_str());
+    m_music = nullptr;
+    m_musicBytes = std::move(*bytes);
+    SDL_RWops* rw = SDL_RWFromConstMem(m_musicBytes.data(), static_cast<int>(m_musicBytes.size()));
+    m_music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
     if (!m_music) {
         log("music \"%s\" could not be decoded (%s)", file.c_str(), Mix_GetError());
         return;
@@ -101,7 +109,8 @@ unsigned MixerAudio::playEffect(const std::string& file, bool loop) {
     unsigned id = m_nextId++;
     if (m_nextId == 0) m_nextId = 1;
     Mix_Chunk* c = m_open ? chunk(file) : nullptr;
-    if (!m_open) resolve(file);
+    // Without a device nothing is decoded, but a missing sound is still reported once.
+    if (!m_open && !m_reported.count(file) && !m_files.exists(file)) load(file, "sound");
     if (!c) return id;
     int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     // All channels busy: the effect is dropped, as a phone's sound pool would.

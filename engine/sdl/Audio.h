@@ -1,6 +1,8 @@
-// Music and sound effects through SDL2_mixer; names are asset names found through the file lookup.
+// Music and sound effects through SDL2_mixer; names are asset names read through the file lookup
+// (folders, zip packs, the app package), never opened by path.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,14 +42,15 @@ public:
     bool hasDevice() const { return m_open; }
 
 private:
-    // The full path of a sound, or empty with one log line per missing name.
-    std::string resolve(const std::string& file);
+    // The bytes of a sound, or nothing with one log line per name that cannot be read.
+    std::optional<std::string> load(const std::string& file, const char* what);
     Mix_Chunk* chunk(const std::string& file);
 
     const FileLookup& m_files;
     bool m_open = false;
     float m_musicVolume = 1, m_effectsVolume = 1;
     _Mix_Music* m_music = nullptr;
+    std::string m_musicBytes;  // the mixer streams music from these while it plays
     std::unordered_map<std::string, Mix_Chunk*> m_chunks;  // null for sounds that failed
     std::unordered_set<std::string> m_reported;
     // Which effect id each mixer channel is playing, so a stale id never stops a newer sound.

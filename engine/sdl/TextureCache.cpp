@@ -284,10 +284,12 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
     m_pictures.clearUpcoming();
     collect(m_options.uploadMillis);
     size_t missing = 0;
+    ++m_prepares;
     for (const DrawQuad& q : list.quads) {
         if (q.picture < 0 || static_cast<size_t>(q.picture) >= m_pictures.count()) continue;
         Entry& e = entry(q.picture);
-        if (e.needed == m_frame) continue;
+        if (e.counted == m_prepares) continue;
+        e.counted = m_prepares;
         e.needed = m_frame;
         queue(q.picture, kNeeded);
         if (e.state == State::Queued) ++missing;
@@ -299,6 +301,17 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
         missing = 0;
         for (const Entry& e : m_entries) missing += e.needed == m_frame && e.state == State::Queued;
         if (missing == 0) return true;
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return !m_results.empty(); });
+    }
+}
+
+void TextureCache::settle() {
+    for (;;) {
+        collect(1e9);
+        bool queued = false;
+        for (const Entry& e : m_entries) queued |= e.state == State::Queued;
+        if (!queued) return;
         std::unique_lock<std::mutex> lock(m_lock);
         m_done.wait(lock, [this] { return !m_results.empty(); });
     }

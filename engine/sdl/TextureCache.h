@@ -67,10 +67,16 @@ public:
     // After a frame is drawn: releases what no scene holds and was not drawn lately, then what the
     // budget cannot hold, least recently drawn first. Never what this frame drew.
     void endFrame();
+    // Waits until everything queued is decoded and uploaded (or dropped for want of room).
+    void settle();
     // Releases every texture the last frame did not draw, for the host's low-memory event; returns
     // the bytes released. What a scene holds comes back when it is drawn.
     size_t releaseUnused();
 
+    // True when the picture has a texture now.
+    bool isResident(int id) const {
+        return id >= 0 && static_cast<size_t>(id) < m_entries.size() && m_entries[static_cast<size_t>(id)].texture;
+    }
     size_t residentBytes() const { return m_resident; }
     size_t peakResidentBytes() const { return m_peak; }
     size_t residentCount() const;
@@ -88,6 +94,7 @@ private:
         uint32_t version = 0;
         PictureShape shape;
         uint64_t lastDrawn = 0, held = 0, needed = 0;
+        uint64_t counted = 0;  // the prepare() call that last counted it
         int priority = 0;
         size_t queuedBytes = 0;
     };
@@ -118,6 +125,7 @@ private:
     int m_maxSide = 0;
     std::vector<Entry> m_entries;
     uint64_t m_frame = 1;
+    uint64_t m_prepares = 0;
     uintptr_t m_scenes = 0;
     bool m_scenesChanged = false;
     size_t m_resident = 0, m_peak = 0, m_uploads = 0;

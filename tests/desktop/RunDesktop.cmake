@@ -1,5 +1,6 @@
 # Runs the desktop program for a test and checks what it left behind.
-#   MODE=script: PROGRAM [WRAPPER...] --script SCRIPT into a fresh WORK folder, then CHECKER on the shots.
+#   MODE=script: PROGRAM [WRAPPER...] --script SCRIPT into a fresh WORK folder, then CHECKER on the shots;
+#     with ZIP_PACK (and PYTHON), the pack folder ZIP_PACK is zipped and played from the zip alone.
 #   MODE=check-assets: PROGRAM --check-assets on an empty folder must list what is missing and exit 1.
 #   MODE=refused: PROGRAM ARGS (where @WORK@ stands for the WORK folder) must exit 2 before anything
 #   runs, with one line on standard error that matches SAYS.
@@ -26,7 +27,7 @@ if(MODE STREQUAL "refused")
 endif()
 
 if(MODE STREQUAL "check-assets")
-  execute_process(COMMAND "${PROGRAM}" --check-assets --assets "${WORK}/empty"
+  execute_process(COMMAND "${PROGRAM}" --check-assets --assets "${WORK}/empty" --assets-only
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out)
   message("${out}")
   if(NOT rc EQUAL 1)
@@ -58,6 +59,18 @@ endif()
 
 separate_arguments(wrapper UNIX_COMMAND "${WRAPPER}")
 separate_arguments(extra UNIX_COMMAND "${EXTRA}")
+if(DEFINED ZIP_PACK)
+  # The pack folder ZIP_PACK as one zip file, and nothing else to read from.
+  execute_process(
+    COMMAND "${PYTHON}" -c
+      "import os, sys, zipfile\nsrc, out = sys.argv[1:]\nnames = open(os.path.join(src, '.pack-files')).read().splitlines()\nwith zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n    for n in filter(None, names): z.write(os.path.join(src, n), n)"
+      "${ZIP_PACK}" "${WORK}/pack.zip"
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "could not zip the pack ${ZIP_PACK}")
+  endif()
+  list(APPEND extra --assets "${WORK}/pack.zip" --assets-only)
+endif()
 execute_process(COMMAND ${wrapper} "${PROGRAM}" ${extra} --script "${SCRIPT}" --data "${WORK}/data"
                         --shots "${WORK}/shots"
                 RESULT_VARIABLE rc)

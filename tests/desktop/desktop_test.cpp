@@ -422,7 +422,8 @@ TEST(DesktopFlags, ParsedWithDefaults) {
     desktop::Options o;
     std::string err;
     ASSERT_TRUE(desktop::parseOptions({}, env.lookup(), defaults, o, err)) << err;
-    EXPECT_EQ(o.assetFolders, std::vector<std::string>{"/pack"});
+    EXPECT_EQ(o.assetFolders, std::vector<std::string>{});
+    EXPECT_EQ(o.assetSearchOrder(), std::vector<std::string>{"/pack"});
     EXPECT_EQ(o.frameWidth, 1024);
     EXPECT_EQ(o.frameHeight, 768);
     EXPECT_EQ(o.dataFolder, "/home/a/.local/share/vexlomir");
@@ -438,6 +439,7 @@ TEST(DesktopFlags, ParsedWithDefaults) {
         env.lookup(), defaults, o, err))
         << err;
     EXPECT_EQ(o.assetFolders, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(o.assetSearchOrder(), (std::vector<std::string>{"a", "b", "/pack"})) << "before the built-in pack";
     EXPECT_EQ(o.frameWidth, 1136);
     EXPECT_EQ(o.frameHeight, 640);
     EXPECT_EQ(o.dataFolder, "d");
@@ -446,6 +448,8 @@ TEST(DesktopFlags, ParsedWithDefaults) {
     EXPECT_TRUE(o.seedGiven && o.headless && o.fullscreen && o.stats && o.uncapped);
     EXPECT_EQ(o.script, "s");
     EXPECT_EQ(o.shotsFolder, "out");
+    ASSERT_TRUE(desktop::parseOptions({"--assets", "p.zip", "--assets-only"}, env.lookup(), defaults, o, err)) << err;
+    EXPECT_EQ(o.assetSearchOrder(), std::vector<std::string>{"p.zip"});
 }
 
 TEST(DesktopFlags, BadCommandLinesAreRefused) {
@@ -463,6 +467,7 @@ TEST(DesktopFlags, BadCommandLinesAreRefused) {
         {"--lang", "english"},
         {"--lang", ""},
         {"--assets"},
+        {"--assets-only"},  // nothing left to search
         {"--data", ""},
         {"--headless"},  // a headless run has nothing to do without a script
         {"--bogus"},

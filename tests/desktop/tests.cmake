@@ -7,9 +7,10 @@ set(VX_DESKTOP_TESTS ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(desktop_tests ${VX_DESKTOP_TESTS}/desktop_test.cpp ${VX_DESKTOP_TESTS}/host_test.cpp
                              ${VX_DESKTOP_TESTS}/player_test.cpp ${VX_DESKTOP_TESTS}/render_test.cpp
-                             ${VX_DESKTOP_TESTS}/input_test.cpp ${VX_DESKTOP_TESTS}/stats_test.cpp)
+                             ${VX_DESKTOP_TESTS}/input_test.cpp ${VX_DESKTOP_TESTS}/stats_test.cpp
+                             ${VX_DESKTOP_TESTS}/textures_test.cpp ${VX_DESKTOP_TESTS}/sdl_assets_test.cpp)
 target_link_libraries(desktop_tests PRIVATE vx_desktop_host vx_desktop_core vx_sdl vx_headless PkgConfig::VX_SDL2
-                      GTest::gtest GTest::gtest_main)
+                      PkgConfig::VX_LIBZIP GTest::gtest GTest::gtest_main)
 target_include_directories(desktop_tests SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 vx_strict(desktop_tests)
 gtest_discover_tests(desktop_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS desktop)
@@ -61,6 +62,17 @@ add_test(NAME desktop_quiet_log
                  -DSCRIPT=${VX_DESKTOP_TESTS}/window.script -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desktop_quiet
                  -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
 set_tests_properties(desktop_quiet_log PROPERTIES LABELS desktop)
+
+# The same from the pack zipped into one file, with nothing else to read from.
+if(DEFINED VX_ASSET_DIR AND VX_PYTHON3)
+  add_test(NAME desktop_demo_zip_pack
+           COMMAND ${CMAKE_COMMAND} -DMODE=script -DPROGRAM=$<TARGET_FILE:vexlomir> -DEXTRA=--headless
+                   -DSCRIPT=${PROJECT_SOURCE_DIR}/desktop/demo.script -DCHECKER=$<TARGET_FILE:vx_shot_check>
+                   "-DALLOW_UNIFORM=${VX_DEMO_UNIFORM_SHOTS}" -DWORK=${CMAKE_CURRENT_BINARY_DIR}/desktop_demo_zip
+                   -DZIP_PACK=${VX_ASSET_DIR} -DPYTHON=${VX_PYTHON3}
+                   -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
+  set_tests_properties(desktop_demo_zip_pack PROPERTIES LABELS desktop TIMEOUT 600)
+endif()
 
 # A short script in a real window on a virtual X server, without a sound card.
 find_program(VX_XVFB_RUN xvfb-run)

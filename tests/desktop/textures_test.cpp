@@ -1,0 +1,250 @@
+// The picture textures of the SDL backend: the budget, what is released when, decoding ahead and
+// holding a frame back, on the software renderer in memory.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../engine/PictureFixtures.h"
+#include "engine/Engine.h"
+#include "engine/headless/Headless.h"
+#include "engine/sdl/TextureCache.h"
+#include "engine/sdl/Video.h"
+
+using eng::DrawList;
+using eng::DrawQuad;
+using eng::sdl::TextureCache;
+using Missing = eng::sdl::TextureCache::Missing;
+
+namespace {
+
+constexpr size_t kSmall = 64 * 64 * 4;  // one test picture's texture
+
+class Textures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vx-textures-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        files.setSearchPaths({dir});
+        eng::setLogSink(&log);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr);
+    }
+    void TearDown() override {
+        cache.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+        eng::setLogSink(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    // Pictures p0.png ... of 64 x 64, looked up in order, so their ids are 0, 1, ...
+    void makePictures(int n, int side = 64) {
+        for (int i = 0; i < n; ++i) {
+            std::string name = "p" + std::to_string(i) + ".png";
+            fixtures::writeFile(dir + "/" + name, fixtures::png(side, side, {uint8_t(i * 20), 50, 50, 255}));
+            ASSERT_EQ(pictures.lookup(name), i);
+        }
+    }
+    void open(TextureCache::Options o) { cache = std::make_unique<TextureCache>(renderer, pictures, o); }
+    static DrawList listOf(const std::vector<int>& ids) {
+        DrawList list;
+        list.beginGroup(eng::DrawGroup::Kind::Plain);
+        for (int id : ids) {
+            DrawQuad q;
+            q.picture = id;
+            q.corners[1] = {10, 0};
+            q.corners[2] = {10, 10};
+            q.corners[3] = {0, 10};
+            list.addQuad(q);
+        }
+        list.endGroup();
+        return list;
+    }
+    // One whole frame: prepare (waiting), the renderer's texture calls, endFrame.
+    void frame(const std::vector<int>& drawn, const std::vector<int>& held = {}, uintptr_t scenes = 1) {
+        cache->setHeld(held, scenes);
+        ASSERT_TRUE(cache->prepare(listOf(drawn), Missing::Wait));
+        for (int id : drawn) EXPECT_NE(cache->texture(id), nullptr) << id;
+        cache->endFrame();
+    }
+    bool resident(int id) const { return cache->isResident(id); }
+
+    std::string dir;
+    eng::headless::RecordingLog log;
+    eng::FileLookup files;
+    eng::PictureCache pictures{files};
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<TextureCache> cache;
+};
+
+}  // namespace
+
+TEST_F(Textures, TheBudgetReleasesTheLongestUndrawnButNeverWhatTheFrameDraws) {
+    makePictures(10);
+    open({4 * kSmall, 0, 1000, 4});
+    frame({0, 1, 2, 3});
+    EXPECT_EQ(cache->residentBytes(), 4 * kSmall);
+    frame({0});        // 0 drawn again: 1, 2, 3 are older
+    frame({4, 5, 6});  // three more: over budget, 1, 2, 3 go, in that order
+    EXPECT_EQ(cache->residentBytes(), 4 * kSmall);
+    EXPECT_EQ(cache->residentCount(), 4u);
+    for (int id : {0, 4, 5, 6}) EXPECT_TRUE(resident(id)) << id;
+    // A frame that needs more than the budget is drawn whole, once over and said once.
+    log.clear();
+    frame({0, 1, 2, 3, 4, 5, 6, 7});
+    frame({0, 1, 2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(cache->residentBytes(), 8 * kSmall);
+    EXPECT_EQ(log.withPrefix("textures: one frame draws").size(), 1u);
+    frame({9});
+    EXPECT_EQ(cache->residentBytes(), 4 * kSmall) << "back within the budget once the frame needs less";
+    EXPECT_LE(cache->peakResidentBytes(), 9 * kSmall);
+}
+
+TEST_F(Textures, WhatNoSceneHoldsGoesAfterAWhileOrAtOnceWhenTheScenesChange) {
+    makePictures(6);
+    open({100 * kSmall, 0, 5, 4});
+    frame({0, 1}, {0, 1, 2});  // 2 is held, not drawn: decoded ahead all the same
+    EXPECT_EQ(cache->residentCount(), 3u);
+    for (int i = 0; i < 5; ++i) frame({0}, {0, 2});
+    EXPECT_EQ(cache->residentCount(), 3u) << "1 was drawn five frames ago: kept";
+    frame({0}, {0, 2});
+    EXPECT_EQ(cache->residentCount(), 2u) << "six frames: released";
+    EXPECT_FALSE(resident(1));
+    // New scenes: what only the old ones held goes at once, what the new ones hold stays.
+    frame({3}, {3, 2}, /*scenes=*/2);
+    EXPECT_EQ(cache->residentCount(), 2u);
+    EXPECT_TRUE(resident(2));
+    EXPECT_TRUE(resident(3));
+    // The host's low-memory call keeps only what the last frame drew.
+    frame({3}, {3, 2, 4}, 2);
+    EXPECT_EQ(cache->releaseUnused(), 2 * kSmall);
+    EXPECT_EQ(cache->residentCount(), 1u);
+}
+
+TEST_F(Textures, DecodingAheadStaysWithinTheBudget) {
+    makePictures(8);
+    open({3 * kSmall, 0, 1000, 4});
+    frame({0}, {0, 1, 2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(cache->residentBytes(), 3 * kSmall) << "what is held is decoded ahead only while there is room";
+    frame({7}, {0, 1, 2, 3, 4, 5, 6, 7});
+    EXPECT_TRUE(resident(7));
+    EXPECT_LE(cache->residentBytes(), 3 * kSmall);
+}
+
+TEST_F(Textures, AWindowHoldsAFrameWhileItsPicturesDecodeAndAnOffscreenFrameWaits) {
+    // Large enough not to be decoded on the spot.
+    makePictures(2, 512);
+    open({size_t(64) << 20, 1, 1000, 4});
+    DrawList list = listOf({0});
+    EXPECT_FALSE(cache->prepare(list, Missing::Hold)) << "the worker has only just been given the picture";
+    int tries = 0;
+    while (!cache->prepare(list, Missing::Hold) && tries < 2000) {
+        SDL_Delay(1);
+        ++tries;
+    }
+    ASSERT_LT(tries, 2000);
+    EXPECT_NE(cache->texture(0), nullptr);
+    cache->endFrame();
+    // Waiting: ready when prepare returns.
+    EXPECT_TRUE(cache->prepare(listOf({0, 1}), Missing::Wait));
+    EXPECT_NE(cache->texture(1), nullptr);
+    cache->endFrame();
+}
+
+TEST_F(Textures, BrokenPicturesNeverHoldAFrameAndSeeThroughIsKnownOnceDecoded) {
+    fixtures::writeFile(dir + "/solid.png", fixtures::png(300, 300, {1, 2, 3, 255}));
+    fixtures::writeFile(dir + "/glass.png", fixtures::png(300, 300, {1, 2, 3, 254}));
+    // The header and chunks are fine; the image data is not deflate: only decoding finds out.
+    fixtures::writeFile(dir + "/bad.png", fixtures::signature() + fixtures::ihdr(300, 300) +
+                                              fixtures::chunk("IDAT", "no deflate here") +
+                                              fixtures::chunk("IEND", ""));
+    int solid = pictures.lookup("solid.png"), glass = pictures.lookup("glass.png"), bad = pictures.lookup("bad.png");
+    ASSERT_TRUE(pictures.info(bad).ok);
+    EXPECT_FALSE(pictures.info(solid).opaque) << "not known from an RGBA header";
+    open({size_t(64) << 20, 2, 1000, 4});
+    log.clear();
+    DrawList list = listOf({solid, glass, bad});
+    int tries = 0;
+    while (!cache->prepare(list, Missing::Hold) && tries < 2000) {
+        SDL_Delay(1);
+        ++tries;
+    }
+    ASSERT_LT(tries, 2000) << "a picture that fails to decode must not hold frames forever";
+    EXPECT_EQ(cache->texture(bad), nullptr);
+    EXPECT_NE(cache->texture(solid), nullptr);
+    cache->endFrame();
+    EXPECT_TRUE(cache->opaque(solid));
+    EXPECT_TRUE(pictures.info(solid).opaque);
+    EXPECT_FALSE(cache->opaque(glass));
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string& line = log.lines()[0];
+    EXPECT_EQ(line.rfind("picture \"bad.png\" is damaged (", 0), 0u) << line;
+    EXPECT_NE(line.find("(" + dir + "/bad.png)"), std::string::npos) << line;
+    ASSERT_TRUE(cache->prepare(listOf({bad}), Missing::Wait));  // drawn again: not tried again
+    EXPECT_EQ(cache->texture(bad), nullptr);
+    cache->endFrame();
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(Textures, AnimationFramesAnnouncedAheadAreDecodedBeforeTheyShow) {
+    makePictures(5);
+    open({100 * kSmall, 0, 5, 4});
+    frame({0}, {0});
+    pictures.expectSoon(1);
+    pictures.expectSoon(2);
+    frame({0}, {0});
+    EXPECT_TRUE(resident(1));
+    EXPECT_TRUE(resident(2));
+    EXPECT_FALSE(resident(3));
+    size_t uploads = cache->uploads();
+    frame({1}, {0});
+    EXPECT_EQ(cache->uploads(), uploads) << "drawing an announced frame costs no decode";
+    for (int i = 0; i < 20; ++i) frame({0}, {0});
+    EXPECT_TRUE(resident(2)) << "kept for a while although no scene holds it yet";
+}
+
+TEST(VideoTextures, AChangeOfScenesReleasesThePicturesOfTheOldOneAndATransitionKeepsBoth) {
+    char tmpl[] = "/tmp/vx-video-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    for (const char* name : {"old.png", "new.png", "hidden.png"})
+        fixtures::writeFile(dir + "/" + name, fixtures::png(100, 100));
+    {
+        eng::headless::HeadlessEngine::Options o;
+        o.settingsFolder = dir + "/store";
+        o.assetFolders = {dir};
+        eng::headless::HeadlessEngine engine(o);
+        eng::Director& d = engine.director();
+        auto video = eng::sdl::Video::openOffscreen({200, 200}, d.pictures());
+        ASSERT_TRUE(video);
+        eng::Scene* first = eng::Scene::create();
+        first->addChild(eng::Sprite::create("old.png"));
+        d.runWithScene(first);
+        engine.runFrames(1);
+        video->draw(d.drawList(), *d.getView());
+        const size_t one = 100 * 100 * 4;
+        EXPECT_EQ(video->textures().residentBytes(), one);
+        // The next scene holds a hidden sprite too: it is decoded before it is ever shown.
+        eng::Scene* second = eng::Scene::create();
+        second->addChild(eng::Sprite::create("new.png"));
+        eng::Sprite* hidden = eng::Sprite::create("hidden.png");
+        hidden->setVisible(false);
+        second->addChild(hidden);
+        d.replaceScene(eng::Transition::fade(0.5f, second));
+        engine.runFrames(1);
+        video->draw(d.drawList(), *d.getView());
+        video->textures().settle();
+        EXPECT_EQ(video->textures().residentBytes(), 3 * one) << "during the transition both scenes are held";
+        engine.runFrames(40);
+        video->draw(d.drawList(), *d.getView());
+        EXPECT_EQ(video->textures().residentBytes(), 2 * one) << "the old scene's picture is gone";
+        EXPECT_TRUE(video->drewLastFrame());
+    }
+    std::filesystem::remove_all(dir);
+}
