@@ -17,6 +17,11 @@ struct PictureLimits {
     size_t maxDecodedBytes = size_t(64) << 20;
 };
 
+// Texture memory a backend keeps for pictures: those of a 1024 x 768 screen with room for the
+// transition between two screens. A larger art pack stays within it because only the pictures of
+// the screens on show are resident.
+inline constexpr size_t kDefaultTextureBudget = size_t(48) << 20;
+
 // Why a picture was refused, or Ok.
 enum class PictureStatus { Ok, Empty, NotPng, Truncated, Damaged, TooLarge };
 

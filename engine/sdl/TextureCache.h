@@ -20,10 +20,6 @@ struct SDL_Texture;
 
 namespace eng::sdl {
 
-// What the pictures of a 1024 x 768 screen take with room for a transition between two screens;
-// a larger art pack stays within it because only the screens on show are resident.
-inline constexpr size_t kDefaultTextureBudget = size_t(48) << 20;
-
 // The renderer asks it for a picture's texture by id. One frame goes: setHeld(), prepare(), the
 // renderer's texture() calls while it draws, endFrame().
 class TextureCache {
