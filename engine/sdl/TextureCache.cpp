@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/Log.h"
 #include "engine/PngDecoder.h"
 
@@ -39,6 +43,13 @@ TextureCache::TextureCache(SDL_Renderer* renderer, PictureCache& pictures)
 
 TextureCache::TextureCache(SDL_Renderer* renderer, PictureCache& pictures, const Options& options)
     : m_renderer(renderer), m_pictures(pictures), m_options(options), m_limits(pictures.limits()) {
+#ifdef __GLIBC__
+    // Pictures come and go in megabytes. glibc raises its mmap threshold after the first such free,
+    // and from then on keeps freed pixels in a heap it seldom gives back; a fixed threshold returns
+    // every released picture to the system.
+    static const bool tuned = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+    (void)tuned;
+#endif
     SDL_RendererInfo info{};
     bool software = false, rgba = false;
     if (SDL_GetRendererInfo(renderer, &info) == 0) {
@@ -321,6 +332,8 @@ SDL_Texture* TextureCache::texture(int id) {
     if (id < 0 || static_cast<size_t>(id) >= m_pictures.count()) return nullptr;
     Entry& e = entry(id);
     e.lastDrawn = m_frame;
+    // An announced animation frame has come: from now on it is kept like any drawn picture.
+    e.held = std::min(e.held, m_frame);
     // Drawn without prepare(): decode it now rather than leave a hole.
     if (e.state == State::None) {
         e.needed = m_frame;
@@ -337,6 +350,23 @@ void TextureCache::endFrame() {
         if (e.state != State::Ready || e.lastDrawn == now || e.held >= now) continue;
         uint64_t lastUse = std::max(e.lastDrawn, e.held);
         if (m_scenesChanged || now - lastUse > uint64_t(m_options.keepFrames)) release(int(i));
+    }
+    // Pictures nobody holds are kept for a while in case they come back, but only so many.
+    size_t spare = 0;
+    for (const Entry& e : m_entries)
+        if (e.state == State::Ready && e.lastDrawn != now && e.held < now) spare += e.bytes;
+    if (spare > m_options.spareBytes) {
+        m_order.clear();
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].state == State::Ready && m_entries[i].lastDrawn != now && m_entries[i].held < now)
+                m_order.push_back(int(i));
+        std::sort(m_order.begin(), m_order.end(),
+                  [this](int a, int b) { return m_entries[size_t(a)].lastDrawn < m_entries[size_t(b)].lastDrawn; });
+        for (int id : m_order) {
+            if (spare <= m_options.spareBytes) break;
+            spare -= m_entries[size_t(id)].bytes;
+            release(id);
+        }
     }
     if (m_resident > m_options.budgetBytes) {
         // Over budget with what the scenes hold: the longest undrawn go first, whatever holds them.

@@ -33,8 +33,10 @@ public:
         size_t budgetBytes = kDefaultTextureBudget;
         // Decoding threads; -1 picks one or two by the machine, 0 decodes on the calling thread.
         int workers = -1;
-        // Frames a picture that no scene holds stays resident after it was last drawn.
+        // Frames a picture that no scene holds stays resident after it was last drawn, and the
+        // most such pictures may take (the least recently drawn go first).
         int keepFrames = 30;
+        size_t spareBytes = size_t(8) << 20;
         // Time a frame may spend uploading decoded pictures; at least one goes up per frame.
         double uploadMillis = 4;
     };

@@ -121,6 +121,11 @@ std::unique_ptr<Video> Video::openOffscreen(Size frame, PictureCache& pictures, 
 }
 
 Video::~Video() {
+    if (m_renderer) {
+        const TextureCache& t = m_renderer->textures();
+        log("textures: at most %.1f MiB resident of a %.0f MiB budget; %zu pictures uploaded",
+            double(t.peakResidentBytes()) / (1 << 20), double(t.options().budgetBytes) / (1 << 20), t.uploads());
+    }
     m_renderer.reset();
     if (m_sdlRenderer) SDL_DestroyRenderer(m_sdlRenderer);
     if (m_window) SDL_DestroyWindow(m_window);

@@ -87,7 +87,7 @@ protected:
 
 TEST_F(Textures, TheBudgetReleasesTheLongestUndrawnButNeverWhatTheFrameDraws) {
     makePictures(10);
-    open({4 * kSmall, 0, 1000, 4});
+    open({.budgetBytes = 4 * kSmall, .workers = 0, .keepFrames = 1000, .spareBytes = size_t(64) << 20});
     frame({0, 1, 2, 3});
     EXPECT_EQ(cache->residentBytes(), 4 * kSmall);
     frame({0});        // 0 drawn again: 1, 2, 3 are older
@@ -108,7 +108,7 @@ TEST_F(Textures, TheBudgetReleasesTheLongestUndrawnButNeverWhatTheFrameDraws) {
 
 TEST_F(Textures, WhatNoSceneHoldsGoesAfterAWhileOrAtOnceWhenTheScenesChange) {
     makePictures(6);
-    open({100 * kSmall, 0, 5, 4});
+    open({.budgetBytes = 100 * kSmall, .workers = 0, .keepFrames = 5, .spareBytes = size_t(64) << 20});
     frame({0, 1}, {0, 1, 2});  // 2 is held, not drawn: decoded ahead all the same
     EXPECT_EQ(cache->residentCount(), 3u);
     for (int i = 0; i < 5; ++i) frame({0}, {0, 2});
@@ -121,15 +121,21 @@ TEST_F(Textures, WhatNoSceneHoldsGoesAfterAWhileOrAtOnceWhenTheScenesChange) {
     EXPECT_EQ(cache->residentCount(), 2u);
     EXPECT_TRUE(resident(2));
     EXPECT_TRUE(resident(3));
+    // Pictures nobody holds are kept only up to a cap, the least recently drawn going first.
     // The host's low-memory call keeps only what the last frame drew.
     frame({3}, {3, 2, 4}, 2);
     EXPECT_EQ(cache->releaseUnused(), 2 * kSmall);
     EXPECT_EQ(cache->residentCount(), 1u);
+    // Pictures nobody holds are kept only up to a cap, the least recently drawn going first.
+    open({.budgetBytes = 100 * kSmall, .workers = 0, .keepFrames = 1000, .spareBytes = 2 * kSmall});
+    for (int id : {0, 1, 2, 3, 4}) frame({id});
+    EXPECT_EQ(cache->residentCount(), 3u) << "4 and the two drawn last before it";
+    EXPECT_TRUE(resident(2) && resident(3));
 }
 
 TEST_F(Textures, DecodingAheadStaysWithinTheBudget) {
     makePictures(8);
-    open({3 * kSmall, 0, 1000, 4});
+    open({.budgetBytes = 3 * kSmall, .workers = 0, .keepFrames = 1000, .spareBytes = size_t(64) << 20});
     frame({0}, {0, 1, 2, 3, 4, 5, 6, 7});
     EXPECT_EQ(cache->residentBytes(), 3 * kSmall) << "what is held is decoded ahead only while there is room";
     frame({7}, {0, 1, 2, 3, 4, 5, 6, 7});
@@ -140,7 +146,7 @@ TEST_F(Textures, DecodingAheadStaysWithinTheBudget) {
 TEST_F(Textures, AWindowHoldsAFrameWhileItsPicturesDecodeAndAnOffscreenFrameWaits) {
     // Large enough not to be decoded on the spot.
     makePictures(2, 512);
-    open({size_t(64) << 20, 1, 1000, 4});
+    open({.budgetBytes = size_t(64) << 20, .workers = 1, .keepFrames = 1000, .spareBytes = size_t(64) << 20});
     DrawList list = listOf({0});
     EXPECT_FALSE(cache->prepare(list, Missing::Hold)) << "the worker has only just been given the picture";
     int tries = 0;
@@ -167,7 +173,7 @@ TEST_F(Textures, BrokenPicturesNeverHoldAFrameAndSeeThroughIsKnownOnceDecoded) {
     int solid = pictures.lookup("solid.png"), glass = pictures.lookup("glass.png"), bad = pictures.lookup("bad.png");
     ASSERT_TRUE(pictures.info(bad).ok);
     EXPECT_FALSE(pictures.info(solid).opaque) << "not known from an RGBA header";
-    open({size_t(64) << 20, 2, 1000, 4});
+    open({.budgetBytes = size_t(64) << 20, .workers = 2, .keepFrames = 1000, .spareBytes = size_t(64) << 20});
     log.clear();
     DrawList list = listOf({solid, glass, bad});
     int tries = 0;
@@ -194,7 +200,7 @@ TEST_F(Textures, BrokenPicturesNeverHoldAFrameAndSeeThroughIsKnownOnceDecoded) {
 
 TEST_F(Textures, AnimationFramesAnnouncedAheadAreDecodedBeforeTheyShow) {
     makePictures(5);
-    open({100 * kSmall, 0, 5, 4});
+    open({.budgetBytes = 100 * kSmall, .workers = 0, .keepFrames = 5, .spareBytes = size_t(64) << 20});
     frame({0}, {0});
     pictures.expectSoon(1);
     pictures.expectSoon(2);
