@@ -21,7 +21,7 @@ constexpr int kNeeded = 3, kUpcoming = 2, kHeld = 1;
 // An announced animation frame is kept this long even before it is drawn.
 constexpr uint64_t kUpcomingFrames = 60;
 // Decoded pixels waiting for the main thread; the workers pause beyond this.
-constexpr size_t kMaxBacklog = size_t(24) << 20;
+constexpr size_t kMaxBacklog = size_t(6) << 20;
 // Pictures this small are decoded on the spot rather than holding a frame for them.
 constexpr uint64_t kDecodeNowBytes = 256 * 1024;
 

@@ -36,7 +36,7 @@ public:
         // Frames a picture that no scene holds stays resident after it was last drawn, and the
         // most such pictures may take (the least recently drawn go first).
         int keepFrames = 30;
-        size_t spareBytes = size_t(8) << 20;
+        size_t spareBytes = size_t(4) << 20;
         // Time a frame may spend uploading decoded pictures; at least one goes up per frame.
         double uploadMillis = 4;
     };
