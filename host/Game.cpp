@@ -120,7 +120,11 @@ int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptComman
             eng::sdl::FrameReport report(opt.stats);
             loop->setReport(&report);
             loop->setCapped(!opt.uncapped);
-            loop->lifecycle().setReleaseMemory([&platform] { platform.releaseMemory(); });
+            loop->lifecycle().setReleaseMemory([&platform, &video] {
+                size_t freed = video->releaseUnusedTextures();
+                eng::log("textures: %.1f MiB given back", double(freed) / (1 << 20));
+                platform.releaseMemory();
+            });
             loop->lifecycle().setOnSave([&platform] { platform.flushLog(); });
             desktop::PlayerHooks hooks;
             hooks.shot = [&](const std::string& name) { return loop->shot(name); };
