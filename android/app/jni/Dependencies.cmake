@@ -5,7 +5,7 @@ include(${PROJECT_SOURCE_DIR}/android/PinnedSources.cmake)
 set(VX_PINS ${PROJECT_SOURCE_DIR}/android/pinned-sources.txt)
 set(VX_THIRD_PARTY ${PROJECT_SOURCE_DIR}/android/third-party CACHE PATH "Where the checked sources are unpacked")
 vx_read_pins(${VX_PINS} pin)
-foreach(name SDL2 SDL2_image SDL2_mixer SDL2_ttf pugixml rapidjson)
+foreach(name SDL2 SDL2_image SDL2_mixer SDL2_ttf pugixml rapidjson libspng libzip)
   vx_pinned_dir(${VX_THIRD_PARTY} ${name} "${pin_${name}_SHA256}" vx_${name}_dir)
 endforeach()
 
@@ -56,5 +56,21 @@ add_library(pugixml::pugixml ALIAS vx_pugixml)
 
 find_package(ZLIB REQUIRED)  # the NDK's
 set(RAPIDJSON_INCLUDE_DIR ${vx_rapidjson_dir}/include)
-# The engine's picture measuring uses stb_image.h; SDL2_image's release carries it.
+# stb_image.h for what still names it; SDL2_image's release carries it.
 set(STB_INCLUDE_DIR ${vx_SDL2_image_dir}/src)
+
+# The engine's one picture decoder: libspng is a single C file over zlib.
+add_library(vx_spng STATIC ${vx_libspng_dir}/spng/spng.c)
+target_include_directories(vx_spng SYSTEM PUBLIC ${vx_libspng_dir}/spng)
+target_compile_definitions(vx_spng PUBLIC SPNG_STATIC)
+target_link_libraries(vx_spng PUBLIC ZLIB::ZLIB)
+add_library(PkgConfig::VX_SPNG ALIAS vx_spng)
+
+# Zip packs: libzip, reading only, with none of its optional compressors or crypto.
+foreach(option BUILD_TOOLS BUILD_REGRESS BUILD_EXAMPLES BUILD_DOC ENABLE_BZIP2 ENABLE_LZMA ENABLE_ZSTD
+               ENABLE_COMMONCRYPTO ENABLE_GNUTLS ENABLE_MBEDTLS ENABLE_OPENSSL ENABLE_WINDOWS_CRYPTO)
+  set(${option} OFF CACHE BOOL "" FORCE)
+endforeach()
+set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
+add_subdirectory(${vx_libzip_dir} third-party/libzip)
+add_library(PkgConfig::VX_LIBZIP ALIAS zip)
