@@ -38,7 +38,7 @@ MixerAudio::~MixerAudio() {
     if (!m_open) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
-    if (m_music) Mix_FreeMusic(m_music);
+    freeMusic();
     for (auto& [name, c] : m_chunks)
         if (c) Mix_FreeChunk(c);
     Mix_CloseAudio();
@@ -59,7 +59,9 @@ Mix_Chunk* MixerAudio::chunk(const std::string& file) {
     if (std::optional<std::string> bytes = load(file, "sound")) {
         // Effects are decoded whole here; the bytes can go afterwards.
         SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-        c = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+        // The stream is closed here: the mixer does not close it when it cannot decode the sound.
+        c = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+        if (rw) SDL_RWclose(rw);
         if (!c) log("sound \"%s\" could not be decoded (%s)", file.c_str(), Mix_GetError());
     }
     m_chunks.emplace(file, c);
@@ -74,11 +76,12 @@ void MixerAudio::playMusic(const std::string& file, bool loop) {
     std::optional<std::string> bytes = load(file, "music");
     if (!bytes) return;
     Mix_HaltMusic();
-    if (m_music) Mix_FreeMusic(m_music);
-    m_music = nullptr;
+    freeMusic();
     m_musicBytes = std::move(*bytes);
     SDL_RWops* rw = SDL_RWFromConstMem(m_musicBytes.data(), static_cast<int>(m_musicBytes.size()));
-    m_music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+    m_music = rw ? Mix_LoadMUS_RW(rw, 0) : nullptr;
+    if (m_music) m_musicStream = rw;
+    else if (rw) SDL_RWclose(rw);
     if (!m_music) {
         log("music \"%s\" could not be decoded (%s)", file.c_str(), Mix_GetError());
         return;
@@ -86,6 +89,15 @@ void MixerAudio::playMusic(const std::string& file, bool loop) {
     Mix_VolumeMusic(mixerVolume(m_musicVolume));
     if (Mix_PlayMusic(m_music, loop ? -1 : 1) != 0)
         log("music \"%s\" did not start (%s)", file.c_str(), Mix_GetError());
+}
+
+void MixerAudio::freeMusic() {
+    // The mixer streams from the bytes while it plays: they and their stream go after it.
+    if (m_music) Mix_FreeMusic(m_music);
+    if (m_musicStream) SDL_RWclose(m_musicStream);
+    m_music = nullptr;
+    m_musicStream = nullptr;
+    std::string().swap(m_musicBytes);
 }
 
 void MixerAudio::stopMusic() {

@@ -12,6 +12,7 @@
 #include "engine/Platform.h"
 
 struct _Mix_Music;
+struct SDL_RWops;
 struct Mix_Chunk;
 
 namespace eng::sdl {
@@ -45,11 +46,13 @@ private:
     // The bytes of a sound, or nothing with one log line per name that cannot be read.
     std::optional<std::string> load(const std::string& file, const char* what);
     Mix_Chunk* chunk(const std::string& file);
+    void freeMusic();
 
     const FileLookup& m_files;
     bool m_open = false;
     float m_musicVolume = 1, m_effectsVolume = 1;
     _Mix_Music* m_music = nullptr;
+    SDL_RWops* m_musicStream = nullptr;
     std::string m_musicBytes;  // the mixer streams music from these while it plays
     std::unordered_map<std::string, Mix_Chunk*> m_chunks;  // null for sounds that failed
     std::unordered_set<std::string> m_reported;
