@@ -1,9 +1,11 @@
 #include "engine/Particles.h"
 
-#include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include <zlib.h>
@@ -57,6 +59,37 @@ constexpr ClampedKey kClampedKeys[] = {
     {"finishParticleSizeVariance", kMaxDrawnSize},
 };
 
+// A decimal number ("12", "+3", "-3.5", ".25", "1e-3") read the same in every locale. Not
+// std::from_chars: the Android toolchain's library has no floating-point form of it.
+enum class Real { Ok, NotANumber, OutOfRange };
+Real parseReal(std::string_view text, double& out) {
+    size_t i = 0;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t whole = digits(), fraction = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole + fraction == 0) return Real::NotANumber;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return Real::NotANumber;
+    }
+    if (i != text.size()) return Real::NotANumber;
+    std::istringstream in{std::string(text[0] == '+' ? text.substr(1) : text)};
+    in.imbue(std::locale::classic());
+    in >> out;
+    // The grammar is sound, so a failed read means a value beyond a double's range.
+    if (in.fail() || !std::isfinite(out)) return Real::OutOfRange;
+    return Real::Ok;
+}
+
 // The number a value element holds; an empty string when it is fine, else what is wrong. Values of
 // `limited` keys must also lie within the magnitude limit.
 std::string readNumber(const pugi::xml_node& value, double& out, bool limited) {
@@ -67,13 +100,15 @@ std::string readNumber(const pugi::xml_node& value, double& out, bool limited) {
     }
     if (type != "real" && type != "integer") return "is a <" + std::string(type) + ">, not a number";
     std::string_view text = trim(value.text().get());
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);  // from_chars refuses a plus sign
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (text.empty() || end != text.data() + text.size() || ec == std::errc::invalid_argument)
+    Real r = parseReal(text, out);
+    if (r == Real::NotANumber) {
+        std::string lower(text);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "nan" || lower == "inf" || lower == "-inf" || lower == "infinity" || lower == "-infinity")
+            return "is NaN or infinite";
         return "\"" + std::string(value.text().get()) + "\" is not a number";
-    if (!std::isfinite(out)) return "is NaN or infinite";
-    if (ec == std::errc::result_out_of_range || (limited && std::fabs(out) > kMagnitudeLimit))
-        return "is out of range";
+    }
+    if (r == Real::OutOfRange || (limited && std::fabs(out) > kMagnitudeLimit)) return "is out of range";
     return {};
 }
 
