@@ -49,8 +49,9 @@ std::string languageCode(const std::string& value) {
     for (char& c : base)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (base == "c" || base == "posix") return "en";
-    // Three-letter codes are not cut down: "fil" is not Finnish.
-    if (base.size() != 2) return {};
+    // Two- or three-letter codes, kept whole: "fil" is Filipino, not Finnish, and the game tells
+    // the codes it has a title for from the others.
+    if (base.size() != 2 && base.size() != 3) return {};
     for (char c : base)
         if (c < 'a' || c > 'z') return {};
     return base;
@@ -137,7 +138,7 @@ std::string usage() {
            "  --frame WxH       device frame size in pixels (default 1024x768)\n"
            "  --data DIR        folder of the settings store (default: the folder SDL gives the app,\n"
            "                    on Linux $XDG_DATA_HOME/vexlomir)\n"
-           "  --lang CODE       device language, a two-letter code (default: from the locale)\n"
+           "  --lang CODE       device language, a 2- or 3-letter code (default: from the locale)\n"
            "  --seed N          seed of the random source\n"
            "  --headless        no window and no sound; simulated time at 60 frames a second (needs "
            "--script)\n"
@@ -187,7 +188,7 @@ bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, co
             if (!value(v)) return false;
             out.language = languageCode(v);
             if (out.language.empty()) {
-                error = "--lang wants a two-letter language code, not \"" + v + "\"";
+                error = "--lang wants a two- or three-letter language code, not \"" + v + "\"";
                 return false;
             }
             langGiven = true;

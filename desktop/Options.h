@@ -61,7 +61,7 @@ struct Defaults {
 bool parseOptions(const std::vector<std::string>& args, const EnvLookup& env, const Defaults& defaults,
                   Options& out, std::string& error);
 
-// The two-letter language code of a locale value ("de_DE.UTF-8" is "de"; "C" and "POSIX" are "en");
+// The two- or three-letter language code of a locale value ("de_DE.UTF-8" is "de"; "C" and "POSIX" are "en");
 // empty when the value names no language.
 std::string languageCode(const std::string& value);
 
@@ -69,7 +69,7 @@ std::string languageCode(const std::string& value);
 // skipping empty or meaningless values; "en" when none names one.
 std::string languageFromEnv(const EnvLookup& env);
 
-// The first language of `locales` that is a two-letter code, passing over "C" and "POSIX"; empty
+// The first language of `locales` that is a language code, passing over "C" and "POSIX"; empty
 // when none is.
 std::string languageFromLocales(const std::vector<std::string>& locales);
 

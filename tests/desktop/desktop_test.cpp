@@ -312,9 +312,10 @@ TEST(DesktopEnvironment, LanguageFallbackOrder) {
         {{{"LANG", "fr_FR"}, {"LC_ALL", ""}, {"LANGUAGE", ""}}, "fr"},
         {{{"LANG", "sv_SE@euro"}}, "sv"},
         {{{"LANG", "RU"}}, "ru"},
-        // Only two-letter codes: a three-letter one is no language the game knows.
-        {{{"LANG", "fr_FR"}, {"LC_ALL", "fil_PH"}}, "fr"},
+        // Three-letter codes are languages too; the game gives the ones it has no title for title 3.
+        {{{"LANG", "fr_FR"}, {"LC_ALL", "fil_PH"}}, "fil"},
         {{{"LANG", "1x"}}, "en"},
+        {{{"LANG", "abcd_EF"}}, "en"},
     };
     for (const Row& r : rows) {
         Env env{r.vars};
@@ -353,12 +354,12 @@ TEST(DesktopEnvironment, LocalesComeBeforeTheEnvironmentAndLangBeforeBoth) {
     };
     const Row rows[] = {
         {{"ja", "en"}, {}, "ja"},
-        // Entries that name no two-letter language are passed over.
-        {{"fil", "C", "it"}, {}, "it"},
-        {{"fil", "pt_BR"}, {}, "pt"},
+        // Entries that name no language are passed over.
+        {{"C", "fil", "it"}, {}, "fil"},
+        {{"1x", "pt_BR"}, {}, "pt"},
         // Nothing from the device: the environment (LANG=de_DE) as before.
         {{}, {}, "de"},
-        {{"fil", "POSIX"}, {}, "de"},
+        {{"POSIX"}, {}, "de"},
         {{"ja"}, {"--lang", "ko"}, "ko"},
     };
     Env env{{{"HOME", "/home/a"}, {"LANG", "de_DE.UTF-8"}}};
