@@ -24,26 +24,6 @@ std::string accountHome() {
     return {};
 }
 
-// The languages SDL reads from the system, most wanted first.
-std::vector<std::string> preferredLocales() {
-    std::vector<std::string> out;
-    if (SDL_Locale* list = SDL_GetPreferredLocales()) {
-        for (SDL_Locale* l = list; l->language; ++l) out.emplace_back(l->language);
-        SDL_free(list);
-    }
-    return out;
-}
-
-// SDL's folder for the app's files. With no organisation the desktop's is the folder the first
-// versions used ($XDG_DATA_HOME/vexlomir); SDL makes it when missing.
-std::string appFolder() {
-    char* path = SDL_GetPrefPath("", "vexlomir");
-    if (!path) return {};
-    std::string out = path;
-    SDL_free(path);
-    return out;
-}
-
 bool holdsStore(const std::string& folder) {
     // The store's own file names (engine/Settings.h): the current file and the previous good one.
     std::error_code ec;
@@ -58,8 +38,8 @@ public:
         desktop::Defaults d;
         d.assetFolder = VX_ASSET_DIR;
         d.home = accountHome();
-        d.appFolder = appFolder;
-        d.locales = preferredLocales();
+        d.appFolder = host::appFolder;
+        d.locales = host::preferredLocales();
         d.holdsStore = holdsStore;
         return d;
     }

@@ -45,6 +45,25 @@ private:
 
 }  // namespace
 
+std::vector<std::string> preferredLocales() {
+    std::vector<std::string> out;
+    if (SDL_Locale* list = SDL_GetPreferredLocales()) {
+        for (SDL_Locale* l = list; l->language; ++l) out.emplace_back(l->language);
+        SDL_free(list);
+    }
+    return out;
+}
+
+std::string appFolder() {
+    // On the desktop, with no organisation, this is the folder the first versions used
+    // ($XDG_DATA_HOME/vexlomir), made when missing; on Android the app's internal storage.
+    char* path = SDL_GetPrefPath("", "vexlomir");
+    if (!path) return {};
+    std::string out = path;
+    SDL_free(path);
+    return out;
+}
+
 int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptCommand>& script,
             Platform& platform) {
     std::error_code ec;

@@ -39,6 +39,11 @@ public:
     virtual void releaseMemory() {}
 };
 
+// What SDL reads from the system, for the platforms' defaults: the preferred languages, most
+// wanted first, and SDL's folder for the app's files (empty when SDL has none).
+std::vector<std::string> preferredLocales();
+std::string appFolder();
+
 // The platform of the host this program is built for.
 std::unique_ptr<Platform> makePlatform();
 

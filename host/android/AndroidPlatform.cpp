@@ -32,32 +32,14 @@ public:
     bool callStatic(const std::string&, const std::string&, const std::string&) override { return false; }
 };
 
-std::vector<std::string> preferredLocales() {
-    std::vector<std::string> out;
-    if (SDL_Locale* list = SDL_GetPreferredLocales()) {
-        for (SDL_Locale* l = list; l->language; ++l) out.emplace_back(l->language);
-        SDL_free(list);
-    }
-    return out;
-}
-
-std::string appFolder() {
-    // On Android SDL's folder for the app is its internal storage, whatever the names.
-    char* path = SDL_GetPrefPath("", "vexlomir");
-    if (!path) return {};
-    std::string out = path;
-    SDL_free(path);
-    return out;
-}
-
 class AndroidPlatform : public host::Platform {
 public:
     desktop::Defaults defaults() override {
         desktop::Defaults d;
         // Relative names: SDL's file streams read them from the APK's assets.
         d.assetFolder = "";
-        d.appFolder = appFolder;
-        d.locales = preferredLocales();
+        d.appFolder = host::appFolder;
+        d.locales = host::preferredLocales();
         // No older store to keep using: holdsStore stays null.
         return d;
     }
