@@ -338,12 +338,17 @@ TEST_F(SettingsTest, KilledWhileSavingLeavesCompleteValue) {
             close(ready[0]);
             eng::SettingsStore s(m_dir);
             int v = s.getInt("a");
-            if (::write(ready[1], "r", 1) != 1) _exit(2);
-            for (;;) {
+            // Every other round says it is ready only once a save is complete: on a slow machine (an
+            // emulated one) the kill could otherwise always land inside the first save.
+            const bool afterASave = kill % 2 == 1;
+            if (!afterASave && ::write(ready[1], "r", 1) != 1) _exit(2);
+            for (bool told = !afterASave;;) {
                 ++v;
                 s.setInt("a", v);
                 s.setInt("b", v);
                 if (!s.flush()) _exit(3);
+                if (!told && ::write(ready[1], "r", 1) != 1) _exit(2);
+                told = true;
             }
         }
         close(ready[1]);
