@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
         eng::sdl::FrameStats stats;
         std::string line;
         long frameNew = 0, frameSdl = 0;  // allocations within frames, not in the reports between
+        long heldBack = 0;                // frames not drawn for pictures still decoding
         auto frame = [&] {
             const long newAtStart = g_allocations.load(), sdlAtStart = g_sdlAllocations.load();
             stats.frameBegin(now());
@@ -195,12 +196,23 @@ int main(int argc, char** argv) {
             c.textureBytes = video->renderer().textureBytes();
 #endif
             stats.frameEnd(now(), "Level_1_Bath_view", c);
+#ifndef VX_BENCH_BASELINE
+            heldBack += !video->drewLastFrame();
+#endif
             frameNew += g_allocations.load() - newAtStart;
             frameSdl += g_sdlAllocations.load() - sdlAtStart;
         };
-        for (int i = 0; i < 60; ++i) frame();  // warm: every picture made, every buffer grown
+        // Warm: every picture decoded and uploaded (a window holds back frames until they are, and
+        // such frames cost next to nothing), every buffer grown, every state the driver compiles
+        // for seen. The baseline decodes on first draw and needs no settling.
+        frame();
+#ifndef VX_BENCH_BASELINE
+        video->textures().settle();
+#endif
+        for (int i = 0; i < 60; ++i) frame();
         stats = eng::sdl::FrameStats();
         frameNew = frameSdl = 0;
+        heldBack = 0;
         const double start = now();
         while (now() - start < seconds) {
             frame();
@@ -213,8 +225,11 @@ int main(int argc, char** argv) {
         eng::sdl::FrameStats::format(whole, "whole run", line);
         std::printf("%s\n", line.c_str());
         const double frames = static_cast<double>(whole.frames);
-        std::printf("allocations per frame: %.2f operator new, %.2f SDL\n",
-                    static_cast<double>(frameNew) / frames, static_cast<double>(frameSdl) / frames);
+        // Such frames draw nothing and would flatter the figures: there should be none.
+        if (heldBack > 0) std::printf("frames held back for pictures still decoding: %ld\n", heldBack);
+        std::printf("allocations per frame: %.2f operator new, %.2f SDL (%ld and %ld in %zu frames)\n",
+                    static_cast<double>(frameNew) / frames, static_cast<double>(frameSdl) / frames, frameNew,
+                    frameSdl, whole.frames);
         video.reset();
     }
     SDL_Quit();

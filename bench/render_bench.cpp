@@ -42,7 +42,10 @@ void BM_RendererDraw(benchmark::State& state) {
             const eng::DrawList& list = game.director().drawList();
             const eng::View& view = *game.director().getView();
             SDL_Renderer* sdl = video->window() ? SDL_GetRenderer(video->window()) : nullptr;
-            // Every picture made, every buffer grown, every state the driver compiles for seen.
+            // Every picture decoded and uploaded (a window holds back a frame until they are, which
+            // costs next to nothing), every buffer grown, every state the driver compiles for seen.
+            video->draw(list, view);
+            video->textures().settle();
             for (int i = 0; i < 60; ++i) {
                 video->draw(list, view);
                 video->present();
@@ -57,6 +60,7 @@ void BM_RendererDraw(benchmark::State& state) {
                 }
             }
             const double draws = static_cast<double>(state.iterations());
+            if (!video->drewLastFrame()) state.SkipWithError("frames held back for pictures still decoding");
             state.counters["allocs_per_draw"] = static_cast<double>(g_allocations.load() - before) / draws;
             state.counters["draw_calls"] = static_cast<double>(video->renderer().drawCalls());
             state.counters["quads"] = static_cast<double>(video->renderer().quadsDrawn());

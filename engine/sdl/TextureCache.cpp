@@ -80,8 +80,11 @@ TextureCache::~TextureCache() {
 }
 
 TextureCache::Entry& TextureCache::entry(int id) {
-    if (static_cast<size_t>(id) >= m_entries.size())
+    if (static_cast<size_t>(id) >= m_entries.size()) {
         m_entries.resize(std::max(m_pictures.count(), static_cast<size_t>(id) + 1));
+        // Releasing by age lists at most every entry; grown here, it never grows within a frame.
+        m_order.reserve(m_entries.size());
+    }
     return m_entries[static_cast<size_t>(id)];
 }
 
