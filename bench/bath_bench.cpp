@@ -6,12 +6,14 @@
 // software renderer), offscreen (the software renderer into memory, as headless screenshots are).
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <SDL_image.h>
 
@@ -47,7 +49,7 @@ double now() {
 int usage() {
     std::fprintf(stderr,
                  "usage: bath_bench [--renderer gl|software|offscreen] [--seconds N] [--frame WxH]\n"
-                 "                  [--without trim,opaque,nearest,hidden] [--empty] [--dump]\n");
+                 "                  [--without trim,opaque,nearest,hidden] [--leave-out NAME,...] [--empty] [--dump]\n");
     return 2;
 }
 
@@ -58,6 +60,9 @@ int main(int argc, char** argv) {
     bool dump = false;
     bool empty = false;  // draws nothing: what clearing and presenting cost alone
     std::string without;  // shortcuts to leave out, by name: trim, opaque, nearest, hidden
+    // What the frame costs without some of its quads: picture names as --dump lists them, or
+    // (colour) and (label). Only for measuring what each costs; never the figure to report.
+    std::string leaveOut;
     double seconds = 10;
     int width = 1024, height = 768;
     for (int i = 1; i < argc; ++i) {
@@ -68,6 +73,8 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         } else if (a == "--without" && i + 1 < argc) {
             without = argv[++i];
+        } else if (a == "--leave-out" && i + 1 < argc) {
+            leaveOut = "," + std::string(argv[++i]) + ",";
         } else if (a == "--empty") {
             empty = true;
         } else if (a == "--dump") {
@@ -177,12 +184,45 @@ int main(int argc, char** argv) {
         std::string line;
         long frameNew = 0, frameSdl = 0;  // allocations within frames, not in the reports between
         long heldBack = 0;                // frames not drawn for pictures still decoding
+        eng::DrawList kept;               // the list with --leave-out's quads left out
+        std::vector<size_t> keptBefore;
+        std::vector<char> dropPicture;
+        const bool dropColours = leaveOut.find(",(colour),") != std::string::npos;
+        const bool dropLabels = leaveOut.find(",(label),") != std::string::npos;
         auto frame = [&] {
             const long newAtStart = g_allocations.load(), sdlAtStart = g_sdlAllocations.load();
             stats.frameBegin(now());
             game.director().frame(1.0f / 60);
             static const eng::DrawList nothing;
-            video->draw(empty ? nothing : game.director().drawList(), *game.director().getView());
+            const eng::DrawList* list = empty ? &nothing : &game.director().drawList();
+            if (!leaveOut.empty() && !empty) {
+                // The same list without the named quads; the groups keep their place.
+                const eng::DrawList& all = *list;
+                const eng::PictureCache& pictures = game.director().pictures();
+                while (dropPicture.size() < pictures.count()) {
+                    const std::string& name = pictures.info(static_cast<int>(dropPicture.size())).name;
+                    dropPicture.push_back(leaveOut.find("," + name + ",") != std::string::npos);
+                }
+                kept.quads.clear();
+                kept.texts = all.texts;
+                keptBefore.assign(1, 0);
+                for (const eng::DrawQuad& q : all.quads) {
+                    const bool drop = q.picture >= 0 ? dropPicture[static_cast<size_t>(q.picture)] != 0
+                                      : q.text >= 0  ? dropLabels
+                                                     : dropColours;
+                    if (!drop) kept.quads.push_back(q);
+                    keptBefore.push_back(kept.quads.size());
+                }
+                kept.groups = all.groups;
+                for (eng::DrawGroup& g : kept.groups) {
+                    const size_t from = std::min(g.first, all.quads.size());
+                    const size_t to = std::min(g.first + g.count, all.quads.size());
+                    g.first = keptBefore[from];
+                    g.count = keptBefore[to] - keptBefore[from];
+                }
+                list = &kept;
+            }
+            video->draw(*list, *game.director().getView());
             video->present();
             if (video->window()) {
                 SDL_Event e;
