@@ -58,8 +58,11 @@ std::unique_ptr<Video> Video::openWindow(const WindowOptions& options, PictureCa
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+    // SDL's renderer draws the frame in 2D and never tests depth or stencil: the window gets neither,
+    // whatever the game asks. That saves their memory, and Mesa's CPU rasteriser only takes its fast
+    // path for plain 2D drawing (solid and blended fills in a few instructions a pixel) without them.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     // The frame keeps its pixel size when the screen has room, else it shrinks to fit, aspect kept.
     float scale = 1;

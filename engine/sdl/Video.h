@@ -30,6 +30,7 @@ public:
         bool fullscreen = false;
         // Presenting waits for the screen's refresh; off for measuring.
         bool vsync = true;
+        // The colour bits are asked for as given; depth and stencil never (nothing draws with them).
         Application::SurfaceAttributes surface;
         std::string font = kLabelFont;
     };
