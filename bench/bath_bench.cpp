@@ -49,7 +49,8 @@ double now() {
 int usage() {
     std::fprintf(stderr,
                  "usage: bath_bench [--renderer gl|software|offscreen] [--seconds N] [--frame WxH]\n"
-                 "                  [--without trim,opaque,nearest,hidden] [--leave-out NAME,...] [--empty] [--dump]\n");
+                 "                  [--without trim,opaque,nearest,hidden] [--leave-out NAME,...] [--empty] [--dump]\n"
+                 "                  [--alternate]\n");
     return 2;
 }
 
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
     // What the frame costs without some of its quads: picture names as --dump lists them, or
     // (colour) and (label). Only for measuring what each costs; never the figure to report.
     std::string leaveOut;
+    // Frames alternate between the whole frame with every shortcut and the one --without,
+    // --leave-out or --empty ask for; both medians are printed. Both see the same load on the
+    // machine, so their difference is finer than that of two runs.
+    bool alternate = false;
     double seconds = 10;
     int width = 1024, height = 768;
     for (int i = 1; i < argc; ++i) {
@@ -75,6 +80,8 @@ int main(int argc, char** argv) {
             without = argv[++i];
         } else if (a == "--leave-out" && i + 1 < argc) {
             leaveOut = "," + std::string(argv[++i]) + ",";
+        } else if (a == "--alternate") {
+            alternate = true;
         } else if (a == "--empty") {
             empty = true;
         } else if (a == "--dump") {
@@ -117,14 +124,12 @@ int main(int argc, char** argv) {
             if (video) SDL_RenderSetVSync(SDL_GetRenderer(video->window()), 0);
         }
 #ifndef VX_BENCH_BASELINE
-        if (video) {
-            eng::sdl::Shortcuts s;
-            s.trim = without.find("trim") == std::string::npos;
-            s.opaque = without.find("opaque") == std::string::npos;
-            s.nearest = without.find("nearest") == std::string::npos;
-            s.hidden = without.find("hidden") == std::string::npos;
-            video->renderer().setShortcuts(s);
-        }
+        eng::sdl::Shortcuts asked;
+        asked.trim = without.find("trim") == std::string::npos;
+        asked.opaque = without.find("opaque") == std::string::npos;
+        asked.nearest = without.find("nearest") == std::string::npos;
+        asked.hidden = without.find("hidden") == std::string::npos;
+        if (video) video->renderer().setShortcuts(asked);
 #endif
         Level_1_Bath_view* bath = video ? bench::busyBath(game) : nullptr;
         if (!bath) {
@@ -189,13 +194,22 @@ int main(int argc, char** argv) {
         std::vector<char> dropPicture;
         const bool dropColours = leaveOut.find(",(colour),") != std::string::npos;
         const bool dropLabels = leaveOut.find(",(label),") != std::string::npos;
+        std::vector<float> plainMs, variantMs;  // --alternate's frame times
+        plainMs.reserve(1 << 16);
+        variantMs.reserve(1 << 16);
+        bool variant = true;  // this frame is the one asked for
         auto frame = [&] {
             const long newAtStart = g_allocations.load(), sdlAtStart = g_sdlAllocations.load();
-            stats.frameBegin(now());
+            const double begin = now();
+            if (alternate) variant = !variant;
+#ifndef VX_BENCH_BASELINE
+            if (alternate) video->renderer().setShortcuts(variant ? asked : eng::sdl::Shortcuts{});
+#endif
+            stats.frameBegin(begin);
             game.director().frame(1.0f / 60);
             static const eng::DrawList nothing;
-            const eng::DrawList* list = empty ? &nothing : &game.director().drawList();
-            if (!leaveOut.empty() && !empty) {
+            const eng::DrawList* list = empty && variant ? &nothing : &game.director().drawList();
+            if (!leaveOut.empty() && !empty && variant) {
                 // The same list without the named quads; the groups keep their place.
                 const eng::DrawList& all = *list;
                 const eng::PictureCache& pictures = game.director().pictures();
@@ -235,7 +249,10 @@ int main(int argc, char** argv) {
             c.quads = video->renderer().quadsDrawn();
             c.textureBytes = video->renderer().textureBytes();
 #endif
-            stats.frameEnd(now(), "Level_1_Bath_view", c);
+            const double end = now();
+            stats.frameEnd(end, "Level_1_Bath_view", c);
+            if (alternate && plainMs.size() < plainMs.capacity())
+                (variant ? variantMs : plainMs).push_back(static_cast<float>((end - begin) * 1000));
 #ifndef VX_BENCH_BASELINE
             heldBack += !video->drewLastFrame();
 #endif
@@ -253,6 +270,8 @@ int main(int argc, char** argv) {
         stats = eng::sdl::FrameStats();
         frameNew = frameSdl = 0;
         heldBack = 0;
+        plainMs.clear();
+        variantMs.clear();
         const double start = now();
         while (now() - start < seconds) {
             frame();
@@ -265,6 +284,15 @@ int main(int argc, char** argv) {
         eng::sdl::FrameStats::format(whole, "whole run", line);
         std::printf("%s\n", line.c_str());
         const double frames = static_cast<double>(whole.frames);
+        if (alternate && !plainMs.empty() && !variantMs.empty()) {
+            auto median = [](std::vector<float>& v) {
+                std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+                return v[v.size() / 2];
+            };
+            const float a = median(plainMs), b = median(variantMs);
+            std::printf("alternating: whole frame %.3f ms median, asked-for frame %.3f ms (%+.3f ms, %zu frames each)\n",
+                        a, b, b - a, variantMs.size());
+        }
         // Such frames draw nothing and would flatter the figures: there should be none.
         if (heldBack > 0) std::printf("frames held back for pictures still decoding: %ld\n", heldBack);
         std::printf("allocations per frame: %.2f operator new, %.2f SDL (%ld and %ld in %zu frames)\n",
