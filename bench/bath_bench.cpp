@@ -49,7 +49,7 @@ double now() {
 int usage() {
     std::fprintf(stderr,
                  "usage: bath_bench [--renderer gl|software|offscreen] [--seconds N] [--frame WxH]\n"
-                 "                  [--without trim,opaque,nearest,hidden] [--leave-out NAME,...] [--empty] [--dump]\n"
+                 "                  [--without trim,opaque,nearest,hidden,still] [--leave-out NAME,...] [--empty] [--dump]\n"
                  "                  [--alternate]\n");
     return 2;
 }
@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
         asked.opaque = without.find("opaque") == std::string::npos;
         asked.nearest = without.find("nearest") == std::string::npos;
         asked.hidden = without.find("hidden") == std::string::npos;
+        asked.still = without.find("still") == std::string::npos;
         if (video) video->renderer().setShortcuts(asked);
 #endif
         Level_1_Bath_view* bath = video ? bench::busyBath(game) : nullptr;

@@ -574,3 +574,133 @@ PreparedQuad cropQuad(const PreparedQuad& q, const Rect& r) {
 }
 
 }  // namespace eng::sdl
+
+namespace eng::sdl {
+
+namespace {
+
+const DrawText* textOf(const DrawList& list, const DrawQuad& q) {
+    return q.text >= 0 && static_cast<size_t>(q.text) < list.texts.size() ? &list.texts[static_cast<size_t>(q.text)]
+                                                                            : nullptr;
+}
+
+bool sameDrawing(const DrawQuad& a, const DrawText* at, const DrawQuad& b, const DrawText& bt) {
+    if (a.picture != b.picture || (a.text >= 0) != (b.text >= 0) || !(a.blend == b.blend) || a.u0 != b.u0 ||
+        a.v0 != b.v0 || a.u1 != b.u1 || a.v1 != b.v1 || !(a.color == b.color))
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (!(a.corners[k] == b.corners[k])) return false;
+    // A label's texture follows its id and version; how much of it shows is drawn from the text.
+    return !at || (at->labelId == bt.labelId && at->version == bt.version && at->shownBytes == bt.shownBytes &&
+                   at->fontSize == bt.fontSize);
+}
+
+// A solid quad whose sides run along the output's axes: its bounds there.
+bool tintBounds(const DrawQuad& q, const DesignToOutput& map, Rect& out) {
+    if (q.picture >= 0 || q.text >= 0) return false;
+    PreparedQuad p;
+    if (!prepareQuad(q, map, nullptr, p, Shortcuts{})) return false;
+    return uprightRect(p, out) && out.size.width > 0 && out.size.height > 0;
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.minX(), b.minX()), x1 = std::min(a.maxX(), b.maxX());
+    const float y0 = std::max(a.minY(), b.minY()), y1 = std::min(a.maxY(), b.maxY());
+    return x1 > x0 && y1 > y0 ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect();
+}
+
+bool contains(const Rect& outer, const Rect& inner) {
+    return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY() &&
+           inner.maxY() <= outer.maxY();
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+// The bounds of a quad in output pixels.
+Rect outputBounds(const DrawQuad& q, const DesignToOutput& map) {
+    Vec2 p = map.apply(q.corners[0]);
+    float x0 = p.x, x1 = p.x, y0 = p.y, y1 = p.y;
+    for (int k = 1; k < 4; ++k) {
+        p = map.apply(q.corners[k]);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool sameMap(const DesignToOutput& a, const DesignToOutput& b) {
+    return a.ax == b.ax && a.bx == b.bx && a.ay == b.ay && a.by == b.by;
+}
+
+}  // namespace
+
+size_t StillLayer::watch(const DrawList& list, size_t count, const DesignToOutput& map, bool tints) {
+    count = std::min(count, list.quads.size());
+    const size_t before = sameMap(map, m_map) ? m_last.size() : 0;
+    m_map = map;
+    size_t stayed = 0;
+    bool staying = true;
+    m_last.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const DrawQuad& q = list.quads[i];
+        const DrawText* text = textOf(list, q);
+        Seen& seen = m_last[i];
+        Rect bounds;
+        const bool tint = tints && tintBounds(q, map, bounds);
+        const bool same = i < before && sameDrawing(q, text, seen.quad, seen.text);
+        // A tint that only changed its size keeps what it has covered all along.
+        const bool grew = !same && i < before && tint && seen.tint && q.color == seen.quad.color &&
+                          q.blend == seen.quad.blend;
+        staying = staying && (same || grew);
+        if (staying) ++stayed;
+        seen.kept = same || grew ? (tint ? intersection(seen.kept, bounds) : Rect()) : bounds;
+        seen.tint = tint;
+        seen.quad = q;
+        seen.text = text ? *text : DrawText{};
+    }
+    const size_t steady = std::min(stayed, m_stayed);
+    m_stayed = stayed;
+    return steady;
+}
+
+void StillLayer::hold(const DrawList& list, size_t count, const DesignToOutput& map) {
+    (void)list;
+    count = std::min(count, m_last.size());
+    m_held.assign(m_last.begin(), m_last.begin() + static_cast<std::ptrdiff_t>(count));
+    for (Seen& h : m_held) {
+        if (!h.tint) continue;
+        // Whole pixels only, so what the frame draws beside it meets it without a seam.
+        const float x0 = std::ceil(h.kept.minX()), x1 = std::floor(h.kept.maxX());
+        const float y0 = std::ceil(h.kept.minY()), y1 = std::floor(h.kept.maxY());
+        h.part = x1 > x0 && y1 > y0 ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect();
+    }
+    m_map = map;
+}
+
+bool StillLayer::stands(const DrawList& list, const DesignToOutput& map) const {
+    if (m_held.empty() || !sameMap(map, m_map) || list.quads.size() < m_held.size()) return false;
+    for (size_t i = 0; i < m_held.size(); ++i) {
+        const Seen& h = m_held[i];
+        const DrawQuad& q = list.quads[i];
+        if (!h.tint) {
+            if (!sameDrawing(q, textOf(list, q), h.quad, h.text)) return false;
+            continue;
+        }
+        Rect bounds;
+        if (!tintBounds(q, map, bounds) || !(q.color == h.quad.color) || !(q.blend == h.quad.blend) ||
+            !contains(bounds, h.part))
+            return false;
+        // What of the tint the frame draws over the copy must not lie under a later held quad.
+        for (size_t j = i + 1; j < m_held.size(); ++j) {
+            const Rect later = outputBounds(list.quads[j], map);
+            if (overlaps(later, bounds) && !contains(h.part, later)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace eng::sdl

@@ -144,6 +144,44 @@ struct Shortcuts {
     bool opaque = true;   // opaque pictures shown fully are drawn without blending
     bool nearest = true;  // pictures drawn 1:1 sit on whole pixels and take the nearest picture pixel
     bool hidden = true;   // what later opaque pictures hide is not drawn
+    bool still = true;    // the leading quads, while they stay the same, are drawn once and copied
+    bool operator==(const Shortcuts&) const = default;
+};
+
+// The frame's leading quads that stay as they are from frame to frame, which the renderer draws
+// once into a texture and copies while they stay. A quad stays while it draws exactly what it drew
+// (the same picture or label text, corners, picture rectangle, colour and blend; who drew it does
+// not matter). A tint, a solid upright quad, also stays while it only grows and shrinks: by the
+// whole pixels it keeps covering, the rest of it being drawn each frame over the copy.
+class StillLayer {
+public:
+    // Compares the first `count` quads of `list` with the last frame's (`map` takes them to output
+    // pixels); returns how many leading ones have stayed over the last three frames. Without
+    // `tints`, a tint stays only while it stays exactly.
+    size_t watch(const DrawList& list, size_t count, const DesignToOutput& map, bool tints = true);
+    // The layer now holds the first `count` quads of the frame watch() saw last.
+    void hold(const DrawList& list, size_t count, const DesignToOutput& map);
+    // True when the layer still shows the first quads of `list`: each held quad the same, a held
+    // tint still covering the part the layer holds of it, and what the frame draws of a tint
+    // beside that part under no later held quad.
+    bool stands(const DrawList& list, const DesignToOutput& map) const;
+    void drop() { m_held.clear(); }
+    size_t quads() const { return m_held.size(); }
+    // Of held quad i, the part the layer holds (output pixels), when it is a tint; else empty.
+    Rect part(size_t i) const { return m_held[i].tint ? m_held[i].part : Rect(); }
+    bool tint(size_t i) const { return m_held[i].tint; }
+
+private:
+    struct Seen {
+        DrawQuad quad;
+        DrawText text;  // for a label quad
+        bool tint = false;
+        Rect kept;  // of a tint: what it has covered in every frame it stayed
+        Rect part;  // of a held tint: the whole pixels of `kept`
+    };
+    std::vector<Seen> m_last, m_held;
+    size_t m_stayed = 0;  // what watch() found the frame before
+    DesignToOutput m_map;
 };
 
 // Prepares a draw quad for the output: maps it, cuts a picture's fully transparent margins away

@@ -23,6 +23,12 @@ namespace {
 constexpr uint64_t kLabelKeepDraws = 300;
 // The largest label piece where the renderer names no limit of its own.
 constexpr int kDefaultMaxTexture = 4096;
+// A still layer is made when its quads fill this many canvases (blending counted half again), and
+// made again, holding more, once more quads have stayed the same for this many frames.
+constexpr float kLayerWorth = 1.25f;
+constexpr int kLayerRegrowFrames = 30;
+// It holds at most this many quads: what is watched for staying each frame stays cheap.
+constexpr size_t kLayerMostQuads = 256;
 
 bool glFactor(uint32_t gl, SDL_BlendFactor& out) {
     switch (gl) {
@@ -336,7 +342,7 @@ void Renderer::submit(SDL_Texture* texture) {
     ++m_drawCalls;
 }
 
-void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batches) {
+void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batches, bool under) {
     // The software renderer draws a rectangle of a picture as a copy of whole picture pixels, so a
     // part of a picture (a trimmed one, a piece around what hides it) could come out a pixel off.
     Shortcuts shortcuts = m_shortcuts;
@@ -345,6 +351,12 @@ void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batch
     m_prepared.clear();
     m_preparedOk.clear();
     m_covers.clear();
+    for (size_t k = 0; under && k < m_under.size(); ++k) {
+        // The copy is opaque and on whole pixels: what later opaque quads hide of it is left out.
+        m_prepared.push_back(m_under[k].quad);
+        m_preparedOk.push_back(true);
+        m_covers.push_back(m_shortcuts.hidden && m_under[k].copy ? coveredPixels(m_under[k].quad, nullptr) : Cover{});
+    }
     for (const Batch& b : batches) {
         const DrawQuad& head = list.quads[b.first];
         const PictureTexture* pic = head.picture >= 0 && head.text < 0 ? picture(head.picture) : nullptr;
@@ -374,10 +386,53 @@ void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batch
     m_occlusion.plan(m_prepared, m_covers, !m_software);
 }
 
-void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batches) {
-    preparePass(list, batches);
+bool Renderer::addPrepared(TriangleBatch& out, size_t k) {
+    const Occlusion::Fate fate = m_occlusion.fate(k);
+    if (fate == Occlusion::Fate::Hidden) return false;
+    if (fate == Occlusion::Fate::Whole) return out.addQuad(m_prepared[k].v);
+    bool drawn = false;
+    for (size_t p = 0; p < m_occlusion.pieceCount(k); ++p) {
+        PreparedQuad piece = cropQuad(m_prepared[k], m_occlusion.pieces(k)[p]);
+        drawn = out.addQuad(piece.v) || drawn;
+    }
+    return drawn;
+}
+
+void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batches, bool under) {
+    preparePass(list, batches, under);
     TriangleBatch& out = m_buffers->batch;
     size_t at = 0;  // position within the pass
+    for (size_t k = 0; under && k < m_under.size(); ++k, ++at) {
+        const Under& u = m_under[k];
+        if (u.copy && m_software) {
+            // The software renderer's triangles take a target texture's rows a pixel off; its
+            // copies of rectangles take them exactly.
+            SDL_SetTextureBlendMode(m_target, SDL_BLENDMODE_NONE);
+            auto copy = [&](const Rect& r) {
+                const SDL_Rect px{int(r.minX()), int(r.minY()), int(r.size.width), int(r.size.height)};
+                SDL_RenderCopy(m_renderer, m_target, &px, &px);
+                ++m_drawCalls;
+            };
+            Rect whole;
+            uprightRect(u.quad, whole);
+            if (m_occlusion.fate(k) == Occlusion::Fate::Whole) copy(whole);
+            for (size_t p = 0; m_occlusion.fate(k) == Occlusion::Fate::Pieces && p < m_occlusion.pieceCount(k); ++p)
+                copy(m_occlusion.pieces(k)[p]);
+            continue;
+        }
+        // The pieces of one tint go together.
+        if (k == 0 || m_under[k - 1].copy != u.copy || m_under[k - 1].blendMode != u.blendMode)
+            out.begin(m_clip, m_software, u.copy);
+        addPrepared(out, k);
+        if (k + 1 < m_under.size() && !m_under[k + 1].copy && m_under[k + 1].blendMode == u.blendMode && !u.copy)
+            continue;
+        if (u.copy) {
+            SDL_SetTextureBlendMode(m_target, SDL_BLENDMODE_NONE);
+        } else {
+            SDL_SetRenderDrawBlendMode(m_renderer, static_cast<SDL_BlendMode>(u.blendMode));
+        }
+        submit(u.copy ? m_target : nullptr);
+    }
     for (const Batch& b : batches) {
         const DrawQuad& head = list.quads[b.first];
         const size_t first = at;
@@ -427,9 +482,10 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
                 runNearest = pq.nearest;
             }
             Rect box;
-            if (!texture && m_software && fate == Occlusion::Fate::Whole && uprightRect(pq, box)) {
+            if (!texture && m_software && uprightRect(pq, box)) {
                 // The software renderer draws a colour quad's two triangles through a surface of
-                // its own each time; a rectangle fill needs none.
+                // its own each time; a rectangle fill needs none. Filled whole even when later quads
+                // hide some of it, so its pixels come out the same whatever lies above.
                 flush();
                 out.begin(m_clip, m_software, false);
                 const Color4B c = pq.v[0].color;
@@ -441,16 +497,7 @@ void Renderer::drawBatches(const DrawList& list, const std::vector<Batch>& batch
                 ++m_quadsDrawn;
                 continue;
             }
-            if (fate == Occlusion::Fate::Whole) {
-                if (out.addQuad(pq.v)) ++m_quadsDrawn;
-                continue;
-            }
-            bool drawn = false;
-            for (size_t p = 0; p < m_occlusion.pieceCount(k); ++p) {
-                PreparedQuad piece = cropQuad(pq, m_occlusion.pieces(k)[p]);
-                drawn = out.addQuad(piece.v) || drawn;
-            }
-            if (drawn) ++m_quadsDrawn;
+            if (addPrepared(out, k)) ++m_quadsDrawn;
         }
         flush();
     }
@@ -464,29 +511,11 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
         drawBatches(list, pass.batches);
         return;
     }
-    if (!m_target || m_targetW != m_outputW || m_targetH != m_outputH) {
-        if (m_target) {
-            SDL_DestroyTexture(m_target);
-            m_textureBytes -= std::min(m_textureBytes, bytesOf(m_targetW, m_targetH));
-        }
-        m_target = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     m_outputW, m_outputH);
-        if (m_target) m_textureBytes += bytesOf(m_outputW, m_outputH);
-        m_targetW = m_outputW;
-        m_targetH = m_outputH;
-        if (!m_target) {
-            if (!m_targetsLogged)
-                log("radial wipe: no target texture (%s); drawn without the wipe", SDL_GetError());
-            m_targetsLogged = true;
-            drawBatches(list, pass.batches);
-            return;
-        }
-        // What the target holds is already multiplied by alpha; blend it as such where the renderer can.
-        SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
-            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-        if (SDL_SetTextureBlendMode(m_target, premultiplied) != 0)
-            SDL_SetTextureBlendMode(m_target, SDL_BLENDMODE_BLEND);
+    if (!makeTarget()) {
+        if (!m_targetsLogged) log("radial wipe: no target texture (%s); drawn without the wipe", SDL_GetError());
+        m_targetsLogged = true;
+        drawBatches(list, pass.batches);
+        return;
     }
     SDL_SetRenderTarget(m_renderer, m_target);
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
@@ -510,7 +539,183 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     };
     const Vertex centre = vertex(fan[0]);
     for (size_t i = 1; i + 1 < fan.size(); ++i) out.addTriangle(centre, vertex(fan[i]), vertex(fan[i + 1]));
+    SDL_SetTextureBlendMode(m_target, static_cast<SDL_BlendMode>(m_premultiplied));
     submit(m_target);
+}
+
+bool Renderer::makeTarget() {
+    if (m_target && m_targetW == m_outputW && m_targetH == m_outputH) return true;
+    if (m_target) {
+        SDL_DestroyTexture(m_target);
+        m_textureBytes -= std::min(m_textureBytes, bytesOf(m_targetW, m_targetH));
+    }
+    m_still.drop();
+    m_target = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, m_outputW, m_outputH);
+    m_targetW = m_outputW;
+    m_targetH = m_outputH;
+    if (!m_target) return false;
+    m_textureBytes += bytesOf(m_outputW, m_outputH);
+    // Both copy it 1:1 onto whole pixels.
+    SDL_SetTextureScaleMode(m_target, SDL_ScaleModeNearest);
+    // What the wipe draws into it is already multiplied by alpha; blended as such where the renderer can.
+    SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+        SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    m_premultiplied = SDL_SetTextureBlendMode(m_target, premultiplied) == 0 ? premultiplied : SDL_BLENDMODE_BLEND;
+    return true;
+}
+
+void Renderer::batchesFrom(const std::vector<Batch>& from, size_t first, size_t end, std::vector<Batch>& out) {
+    out.clear();
+    for (const Batch& b : from) {
+        const size_t lo = std::max(b.first, first), hi = std::min(b.first + b.count, end);
+        if (lo < hi) out.push_back({lo, hi - lo});
+    }
+}
+
+uint64_t Renderer::pictureVersions(const DrawList& list, size_t quads) const {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < quads; ++i)
+        if (list.quads[i].picture >= 0 && list.quads[i].text < 0) sum += m_textures->version(list.quads[i].picture);
+    return sum;
+}
+
+size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool radial) {
+    // The software renderer fills a rectangle by rules of its own, which pieces of a tint would
+    // not meet exactly: there tints are held only while they stay exactly.
+    const size_t steady = m_still.watch(list, std::min(plainQuads, kLayerMostQuads), m_map, !m_software);
+    const bool usable = m_shortcuts.still && !radial && plainQuads > 0 && SDL_RenderTargetSupported(m_renderer);
+    // The layer stands while its quads, their pictures and the way to the output stay as they were.
+    if (m_still.quads() > 0) {
+        const bool stands = usable && m_stillOutputW == m_outputW && m_stillOutputH == m_outputH &&
+                            m_stillShortcuts == m_shortcuts && m_stillMaxTexture == maxTextureSize() &&
+                            m_still.stands(list, m_map) && m_stillVersions == pictureVersions(list, m_still.quads());
+        if (!stands) m_still.drop();
+    }
+    if (!usable) return 0;
+    bool build = false;
+    if (m_still.quads() == 0) {
+        build = steady > 0;
+    } else if (steady > m_still.quads()) {
+        // More has come to stay: worth a layer that holds it too once it has stayed a while.
+        build = ++m_stillLonger >= kLayerRegrowFrames;
+    } else {
+        m_stillLonger = 0;
+    }
+    if (build && stillWeight(list, steady) >= kLayerWorth) {
+        m_stillLonger = 0;
+        if (!buildStillLayer(list, steady)) m_still.drop();
+    }
+    // Its pictures count as drawn, so the texture cache keeps them.
+    for (size_t i = 0; i < m_still.quads(); ++i)
+        if (list.quads[i].picture >= 0 && list.quads[i].text < 0) m_textures->texture(list.quads[i].picture);
+    return m_still.quads();
+}
+
+float Renderer::stillWeight(const DrawList& list, size_t quads) const {
+    // Drawing the layer costs one canvas copied.
+    const float canvas = m_clip.size.width * m_clip.size.height;
+    if (!(canvas > 0)) return 0;
+    const float scale = std::fabs(m_map.ax * m_map.ay);
+    double sum = 0;
+    for (size_t i = 0; i < quads; ++i) {
+        const DrawQuad& q = list.quads[i];
+        const Vec2* c = q.corners;
+        const double area =
+            std::fabs(double(c[1].x - c[0].x) * (c[3].y - c[0].y) - double(c[1].y - c[0].y) * (c[3].x - c[0].x));
+        const bool opaque = q.text < 0 && (q.picture < 0 || m_textures->opaque(q.picture)) && q.color.a == 255;
+        sum += std::min(double(canvas), area * scale) * (opaque ? 1.0 : 1.5);
+    }
+    return static_cast<float>(sum / canvas);
+}
+
+bool Renderer::buildStillLayer(const DrawList& list, size_t quads) {
+    if (!makeTarget()) return false;
+    m_still.hold(list, quads, m_map);
+    // Its quads as the list has them, but of a tint only the part it holds.
+    m_stillList.clear();
+    m_stillList.texts = list.texts;
+    for (size_t i = 0; i < quads; ++i) {
+        DrawQuad q = list.quads[i];
+        if (m_still.tint(i)) {
+            const Rect part = m_still.part(i);
+            if (part.size.width <= 0) continue;
+            // Back to design points: the map is axis-aligned.
+            const float x0 = (part.minX() - m_map.bx) / m_map.ax, x1 = (part.maxX() - m_map.bx) / m_map.ax;
+            const float y0 = (part.minY() - m_map.by) / m_map.ay, y1 = (part.maxY() - m_map.by) / m_map.ay;
+            const Rect r(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+            q.corners[0] = {r.minX(), r.minY()};
+            q.corners[1] = {r.maxX(), r.minY()};
+            q.corners[2] = {r.maxX(), r.maxY()};
+            q.corners[3] = {r.minX(), r.maxY()};
+        }
+        m_stillList.quads.push_back(q);
+    }
+    const size_t passes = planPasses(m_stillList, m_stillPasses);
+    SDL_SetRenderTarget(m_renderer, m_target);
+    // Cleared as the output is: what shows through comes out the same.
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    setClip();
+    // What the frame draws is counted once, by the copy.
+    const size_t calls = m_drawCalls, drawn = m_quadsDrawn;
+    for (size_t p = 0; p < passes; ++p) drawBatches(m_stillList, m_stillPasses[p].batches);
+    m_drawCalls = calls;
+    m_quadsDrawn = drawn;
+    SDL_SetRenderTarget(m_renderer, nullptr);
+    setClip();
+    m_stillVersions = pictureVersions(list, quads);
+    m_stillOutputW = m_outputW;
+    m_stillOutputH = m_outputH;
+    m_stillShortcuts = m_shortcuts;
+    m_stillMaxTexture = maxTextureSize();
+    return true;
+}
+
+void Renderer::prepareUnder(const DrawList& list) {
+    m_under.clear();
+    // The copy of what the layer holds, pixel for pixel over the canvas's pixels (as the clip
+    // rectangle has them).
+    const float w = float(m_outputW), h = float(m_outputH);
+    const float x0 = std::max(0.0f, std::floor(m_clip.minX())), y0 = std::max(0.0f, std::floor(m_clip.minY()));
+    const float x1 = std::min(w, std::floor(m_clip.minX()) + std::ceil(m_clip.size.width));
+    const float y1 = std::min(h, std::floor(m_clip.minY()) + std::ceil(m_clip.size.height));
+    const Color4B white{255, 255, 255, 255};
+    Under copy;
+    copy.copy = true;
+    copy.quad.v[0] = Vertex{{x0, y1}, white, {x0 / w, y1 / h}};
+    copy.quad.v[1] = Vertex{{x1, y1}, white, {x1 / w, y1 / h}};
+    copy.quad.v[2] = Vertex{{x1, y0}, white, {x1 / w, y0 / h}};
+    copy.quad.v[3] = Vertex{{x0, y0}, white, {x0 / w, y0 / h}};
+    copy.quad.blend = false;
+    copy.quad.nearest = true;
+    m_under.push_back(copy);
+    // Of each tint, what lies beside the part the layer holds: up to four pieces around it.
+    for (size_t i = 0; i < m_still.quads(); ++i) {
+        if (!m_still.tint(i)) continue;
+        const DrawQuad& q = list.quads[i];
+        Under piece;
+        if (!prepareQuad(q, m_map, nullptr, piece.quad, m_shortcuts)) continue;
+        piece.blendMode = blendMode(q.blend);
+        Rect b;
+        uprightRect(piece.quad, b);
+        const Rect part = m_still.part(i);
+        const PreparedQuad whole = piece.quad;
+        auto add = [&](float px0, float py0, float px1, float py1) {
+            if (px1 <= px0 || py1 <= py0) return;
+            piece.quad = cropQuad(whole, Rect(px0, py0, px1 - px0, py1 - py0));
+            m_under.push_back(piece);
+        };
+        if (part.size.width <= 0) {
+            add(b.minX(), b.minY(), b.maxX(), b.maxY());
+            continue;
+        }
+        add(b.minX(), b.minY(), b.maxX(), part.minY());
+        add(b.minX(), part.maxY(), b.maxX(), b.maxY());
+        add(b.minX(), part.minY(), part.minX(), part.maxY());
+        add(part.maxX(), part.minY(), b.maxX(), part.maxY());
+    }
 }
 
 void Renderer::setCornerText(std::string_view text) {
@@ -588,10 +793,21 @@ void Renderer::draw(const DrawList& list, const View& view) {
     // Like a GL viewport, nothing shows outside the design canvas.
     setClip();
     const size_t passes = planPasses(list, m_passes);
+    bool radial = false;
+    size_t plainQuads = 0;  // the plain quads the frame begins with
+    for (size_t p = 0; p < passes; ++p) radial = radial || m_passes[p].radial;
+    if (passes > 0 && !m_passes[0].radial)
+        for (const Batch& b : m_passes[0].batches) plainQuads += b.count;
+    const size_t still = stillLayer(list, plainQuads, radial);
+    m_stillUsed = still;
+    if (still > 0) prepareUnder(list);
     for (size_t p = 0; p < passes; ++p) {
         const Pass& pass = m_passes[p];
         if (pass.radial) {
             drawRadial(list, pass);
+        } else if (p == 0 && still > 0) {
+            batchesFrom(pass.batches, still, plainQuads, m_layerBatches);
+            drawBatches(list, m_layerBatches, true);
         } else {
             drawBatches(list, pass.batches);
         }

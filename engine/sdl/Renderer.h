@@ -43,6 +43,8 @@ public:
     size_t drawCalls() const { return m_drawCalls; }
     // Quads (label pieces included) the last draw() sent to the SDL renderer.
     size_t quadsDrawn() const { return m_quadsDrawn; }
+    // Leading quads the last draw() copied from the still layer instead of drawing them.
+    size_t stillQuads() const { return m_stillUsed; }
     // Bytes of the textures the renderer holds now (four per pixel).
     size_t textureBytes() const;
     // Labels whose text was laid out (again) since the renderer was made: once per text change.
@@ -100,10 +102,29 @@ private:
     int blendMode(BlendFunc blend);
     // Sends the batch built so far as one draw call.
     void submit(SDL_Texture* texture);
-    void drawBatches(const DrawList& list, const std::vector<Batch>& batches);
-    // Prepares the pass's quads and works out which of them later opaque quads hide.
-    void preparePass(const DrawList& list, const std::vector<Batch>& batches);
+    // Draws the batches, after the `under` quads when given (the still layer's copy first, then
+    // what the frame draws of its tints beside it).
+    void drawBatches(const DrawList& list, const std::vector<Batch>& batches, bool under = false);
+    // Prepares the pass's quads (after the `under` ones) and works out which of them later opaque
+    // quads hide.
+    void preparePass(const DrawList& list, const std::vector<Batch>& batches, bool under);
+    // Adds prepared quad k of the pass to `out` as its occlusion leaves it; true when any of it is.
+    bool addPrepared(TriangleBatch& out, size_t k);
     void drawRadial(const DrawList& list, const Pass& pass);
+    // The output-sized target texture the radial wipe and the still layer draw into; false without.
+    bool makeTarget();
+    // How many leading quads of the list the still layer holds this frame (0: none); builds it
+    // when the leading quads have stayed long enough for it to pay.
+    size_t stillLayer(const DrawList& list, size_t plainQuads, bool radial);
+    bool buildStillLayer(const DrawList& list, size_t quads);
+    // The still layer's copy and the parts of its tints the frame draws, as the pass's first quads.
+    void prepareUnder(const DrawList& list);
+    // The batches of `from` that hold quads in [first, end), into `out`.
+    static void batchesFrom(const std::vector<Batch>& from, size_t first, size_t end, std::vector<Batch>& out);
+    uint64_t pictureVersions(const DrawList& list, size_t quads) const;
+    // Canvases the first quads fill (a tint by what the layer would hold of it), blending counted
+    // half again.
+    float stillWeight(const DrawList& list, size_t quads) const;
     void setClip();
     void dropUnusedLabels();
 
@@ -117,7 +138,26 @@ private:
     int m_maxTextureOverride = 0;
     SDL_Texture* m_target = nullptr;
     int m_targetW = 0, m_targetH = 0;
+    int m_premultiplied = 0;  // the blend mode the radial wipe copies the target with
     bool m_targetsLogged = false;
+    // The still layer: the frame's leading quads drawn into m_target while they stay.
+    StillLayer m_still;
+    uint64_t m_stillVersions = 0;  // of the pictures it drew: one uploaded again changes this
+    int m_stillOutputW = 0, m_stillOutputH = 0;
+    Shortcuts m_stillShortcuts;
+    int m_stillMaxTexture = 0;
+    int m_stillLonger = 0;  // frames for which more quads than the layer holds have stayed
+    DrawList m_stillList;   // what the layer is drawn from: its quads, of a tint the held part
+    std::vector<Pass> m_stillPasses;
+    // The pass's first quads when the still layer is used: the copy, then pieces of tints.
+    struct Under {
+        PreparedQuad quad;
+        int blendMode = 0;
+        bool copy = false;  // the layer's copy, else a piece of a tint
+    };
+    std::vector<Under> m_under;
+    size_t m_stillUsed = 0;
+    std::vector<Batch> m_layerBatches;
     bool m_software = false;
     int m_outputW = 0, m_outputH = 0;
     Letterbox m_box;

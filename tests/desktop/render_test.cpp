@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -431,6 +432,64 @@ TEST(SdlLayout, LaterOpaqueQuadsHideWhatLiesUnderThem) {
     EXPECT_NEAR(piece.v[0].uv.y, 1.0f, 1e-6);
 }
 
+TEST(SdlLayout, StillLayerHoldsWhatStaysAndTintsByWhatTheyKeepCovering) {
+    using eng::sdl::StillLayer;
+    const DesignToOutput map{1, 0, -1, 100};  // a 100 x 100 canvas, y down
+    const Color4B tint{123, 132, 125, 40};
+    auto frame = [&](float inset, Vec2 top) {
+        DrawList list;
+        list.addQuad(quad({0, 0, 100, 100}, {}, 0));        // a picture
+        list.addQuad(quad({inset, inset, 100 - 2 * inset, 100 - 2 * inset}, tint));  // a tint that pulses
+        list.addQuad(quad({top.x, top.y, 10, 10}, {}, 1));  // what moves
+        return list;
+    };
+    StillLayer still;
+    // Three frames alike before anything counts; what moves never does.
+    EXPECT_EQ(still.watch(frame(10, {0, 0}), 3, map), 0u);
+    EXPECT_EQ(still.watch(frame(12.5f, {5, 0}), 3, map), 0u);
+    EXPECT_EQ(still.watch(frame(11, {9, 0}), 3, map), 2u);
+    still.hold(frame(11, {9, 0}), 2, map);
+    ASSERT_EQ(still.quads(), 2u);
+    EXPECT_FALSE(still.tint(0));
+    EXPECT_TRUE(still.tint(1));
+    // The tint's whole pixels covered in all three frames.
+    EXPECT_EQ(still.part(1), Rect(13, 13, 74, 74));
+
+    struct Row {
+        const char* what;
+        DrawList list;
+        DesignToOutput map;
+        bool stands;
+    };
+    DrawList recoloured = frame(11, {20, 20});
+    recoloured.quads[0].color = {255, 255, 255, 254};
+    DrawList moved = frame(11, {20, 20});
+    moved.quads[0].corners[0].x += 0.5f;
+    const Row rows[] = {
+        {"as held", frame(11, {30, 30}), map, true},
+        {"the tint grown", frame(2, {30, 30}), map, true},
+        {"the tint shrunk to its part", frame(13, {30, 30}), map, true},
+        {"the tint shrunk inside its part", frame(13.5f, {30, 30}), map, false},
+        {"the picture recoloured", recoloured, map, false},
+        {"the picture moved", moved, map, false},
+        {"another output", frame(11, {30, 30}), {2, 0, -2, 200}, false},
+        {"fewer quads", DrawList{}, map, false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(still.stands(r.list, r.map), r.stands) << r.what;
+
+    // A tint that grows where a later held quad lies would be drawn over it: the layer goes.
+    StillLayer under;
+    auto framed = [&](float inset) {
+        DrawList list = frame(inset, {0, 0});
+        list.quads[2] = quad({0, 0, 30, 30}, {}, 1);  // held too, at the corner
+        return list;
+    };
+    for (float inset : {31.0f, 32.0f, 31.5f}) under.watch(framed(inset), 3, map);
+    under.hold(framed(31.5f), 3, map);
+    EXPECT_TRUE(under.stands(framed(31.5f), map));
+    EXPECT_FALSE(under.stands(framed(20), map));
+}
+
 // Collects log lines.
 class LogCapture : public eng::LogSink {
 public:
@@ -792,6 +851,59 @@ TEST_F(GlWindow, ShortcutsChangeNoPixel) {
     video->renderer().setShortcuts({false, false, false, false});
     Image plain = shoot(list, view);
     EXPECT_EQ(differing(quick, plain, 2), 0u);
+}
+
+// A scene whose backdrop, a picture on it and a pulsing tint over both stay while pictures above
+// them move: drawn frame after frame, the still layer must give the pixels of a plain draw.
+DrawList stillFrame(const ShortcutScene& scene, eng::PictureCache& pictures, int frame, bool pulse) {
+    DrawList all = scene.build(pictures), list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    list.addQuad(all.quads[0]);  // the backdrop
+    list.addQuad(all.quads[2]);  // a blob
+    const float inset = pulse && frame % 2 ? 7.3f : 2.6f;
+    list.addQuad(quad({inset, inset * 0.75f, 160 - 2 * inset, 120 - 1.5f * inset}, {123, 132, 125, 40}));
+    for (size_t i = 3; i < all.quads.size(); ++i) {
+        DrawQuad q = all.quads[i];
+        for (Vec2& c : q.corners) c = c + Vec2(float(frame) * 1.7f, float(frame % 3));
+        list.addQuad(q);
+    }
+    list.endGroup();
+    return list;
+}
+
+// `held`: how many quads the layer is to hold (0: it may not be used).
+void expectStillLayerChangesNoPixel(eng::sdl::Video& video, const std::function<Image(const DrawList&)>& shoot,
+                                    ShortcutScene& scene, eng::PictureCache& pictures, bool pulse, size_t held) {
+    bool used = false;
+    for (int f = 0; f < 8; ++f) {
+        const DrawList list = stillFrame(scene, pictures, f, pulse);
+        const Image still = shoot(list);
+        used = used || (held > 0 && video.renderer().stillQuads() == held);
+        eng::sdl::Shortcuts plain;
+        plain.still = false;
+        video.renderer().setShortcuts(plain);
+        const Image drawn = shoot(list);
+        EXPECT_EQ(video.renderer().stillQuads(), 0u);
+        video.renderer().setShortcuts({});
+        EXPECT_EQ(differing(still, drawn, 0), 0u) << "frame " << f << (pulse ? ", pulsing" : "");
+    }
+    EXPECT_EQ(used, held > 0) << "the layer was never used";
+}
+
+TEST_F(Offscreen, StillLayerChangesNoPixel) {
+    ShortcutScene scene([this](const std::string& name, int w, int h, auto colour) { writePicture(name, w, h, colour); });
+    open({160, 120});
+    eng::View view("t", {160, 120});
+    const auto shot = [&](const DrawList& l) { return shoot(l, view); };
+    expectStillLayerChangesNoPixel(*video, shot, scene, pictures, false, 3);
+    // The software renderer holds a tint only while it stays exactly.
+    expectStillLayerChangesNoPixel(*video, shot, scene, pictures, true, 0);
+}
+
+TEST_F(GlWindow, StillLayerChangesNoPixel) {
+    ShortcutScene scene([this](const std::string& name, int w, int h, auto colour) { writePicture(name, w, h, colour); });
+    eng::View view("t", {160, 120});
+    expectStillLayerChangesNoPixel(*video, [&](const DrawList& l) { return shoot(l, view); }, scene, pictures, true, 3);
 }
 
 TEST_F(Offscreen, RadialClipShowsOnlyTheUnsweptPart) {
