@@ -50,7 +50,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: bath_bench [--renderer gl|software|offscreen] [--seconds N] [--frame WxH]\n"
                  "                  [--without trim,opaque,nearest,hidden,still] [--leave-out NAME,...] [--empty] [--dump]\n"
-                 "                  [--alternate]\n");
+                 "                  [--alternate] [--shot FILE.png]\n");
     return 2;
 }
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     std::string renderer = "gl";
     bool dump = false;
     bool empty = false;  // draws nothing: what clearing and presenting cost alone
-    std::string without;  // shortcuts to leave out, by name: trim, opaque, nearest, hidden
+    std::string without;  // shortcuts to leave out, by name: trim, opaque, nearest, hidden, still
     // What the frame costs without some of its quads: picture names as --dump lists them, or
     // (colour) and (label). Only for measuring what each costs; never the figure to report.
     std::string leaveOut;
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     // --leave-out or --empty ask for; both medians are printed. Both see the same load on the
     // machine, so their difference is finer than that of two runs.
     bool alternate = false;
+    std::string shot;  // where the last frame is saved as a picture, to compare ways of drawing it
     double seconds = 10;
     int width = 1024, height = 768;
     for (int i = 1; i < argc; ++i) {
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
             alternate = true;
         } else if (a == "--empty") {
             empty = true;
+        } else if (a == "--shot" && i + 1 < argc) {
+            shot = argv[++i];
         } else if (a == "--dump") {
             dump = true;
         } else if (a == "--frame" && i + 1 < argc) {
@@ -294,6 +297,11 @@ int main(int argc, char** argv) {
             std::printf("alternating: whole frame %.3f ms median, asked-for frame %.3f ms (%+.3f ms, %zu frames each)\n",
                         a, b, b - a, variantMs.size());
         }
+#ifndef VX_BENCH_BASELINE
+        std::printf("still layer: the first %zu quads copied\n", video->renderer().stillQuads());
+#endif
+        if (!shot.empty() && !video->saveScreenshot(game.director().drawList(), *game.director().getView(), shot))
+            status = 1;
         // Such frames draw nothing and would flatter the figures: there should be none.
         if (heldBack > 0) std::printf("frames held back for pictures still decoding: %ld\n", heldBack);
         std::printf("allocations per frame: %.2f operator new, %.2f SDL (%ld and %ld in %zu frames)\n",
