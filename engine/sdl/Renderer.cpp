@@ -335,10 +335,17 @@ void Renderer::submit(SDL_Texture* texture) {
     if (batch.empty()) return;
     const std::vector<Vertex>& v = batch.vertices();
     static_assert(sizeof(Color4B) == sizeof(SDL_Color));
-    SDL_RenderGeometryRaw(m_renderer, texture, &v[0].pos.x, sizeof(Vertex),
-                          reinterpret_cast<const SDL_Color*>(&v[0].color), sizeof(Vertex), &v[0].uv.x,
-                          sizeof(Vertex), static_cast<int>(v.size()), batch.indices().data(),
-                          static_cast<int>(batch.indices().size()), sizeof(int));
+    const int failed = SDL_RenderGeometryRaw(m_renderer, texture, &v[0].pos.x, sizeof(Vertex),
+                                             reinterpret_cast<const SDL_Color*>(&v[0].color), sizeof(Vertex),
+                                             &v[0].uv.x, sizeof(Vertex), static_cast<int>(v.size()),
+                                             batch.indices().data(), static_cast<int>(batch.indices().size()),
+                                             sizeof(int));
+    if (failed) {
+        // SDL refuses a whole call for one bad vertex and draws none of it: said once, not counted.
+        if (!m_submitFailureLogged) log("drawing: SDL refused a draw call (%s); its quads are not drawn", SDL_GetError());
+        m_submitFailureLogged = true;
+        return;
+    }
     ++m_drawCalls;
 }
 

@@ -140,6 +140,7 @@ private:
     int m_targetW = 0, m_targetH = 0;
     int m_premultiplied = 0;  // the blend mode the radial wipe copies the target with
     bool m_targetsLogged = false;
+    bool m_submitFailureLogged = false;
     // The still layer: the frame's leading quads drawn into m_target while they stay.
     StillLayer m_still;
     uint64_t m_stillVersions = 0;  // of the pictures it drew: one uploaded again changes this

@@ -1099,6 +1099,26 @@ TEST_F(Offscreen, CornerTextShowsOverTheFrameAndCountsForNothing) {
     EXPECT_EQ(lit(shoot(list, view), 0, 0, 400, 200), 0);
 }
 
+TEST_F(Offscreen, ADrawCallSdlRefusesIsLoggedOnceAndTheRestIsDrawn) {
+    writePicture("tile.png", 8, 8, [](int, int) { return Color4B{255, 0, 0, 255}; });
+    open({40, 40});
+    LogCapture log;
+    eng::View view("t", {40, 40});
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    // Picture coordinates beyond the picture, which SDL refuses.
+    DrawQuad beyond = quad({0, 0, 40, 20}, {}, pictures.lookup("tile.png"));
+    beyond.u1 = 1.5f;
+    list.addQuad(beyond);
+    list.addQuad(quad({0, 20, 40, 20}, {0, 255, 0, 255}));
+    list.endGroup();
+    Image first = shoot(list, view);
+    shoot(list, view);
+    EXPECT_EQ(log.containing("SDL refused a draw call"), 1u);
+    EXPECT_EQ(video->renderer().drawCalls(), 1u) << "the refused call is not counted";
+    EXPECT_TRUE(near(first.at(5, 5), {0, 255, 0, 255}));
+}
+
 TEST_F(Offscreen, MissingPictureOrFontLogsOnceAndDrawingGoesOn) {
     // A PNG whose header is whole but whose data is cut off: measured fine, not decodable.
     writePicture("whole.png", 16, 16, [](int x, int y) {
