@@ -152,7 +152,8 @@ int Loop::run(desktop::ScriptPlayer* player) {
             m_video.draw(m_director.drawList(), *m_director.getView());
             m_video.present();
         }
-        if (m_report) m_report->frameEnd(m_director, m_video.renderer());
+        // A frame held back for pictures still being decoded leaves the last one on show.
+        if (m_report) m_report->frameEnd(m_director, m_video.renderer(), !m_windowed || m_video.drewLastFrame());
         if (player) player->afterFrame(dt);
         if (m_windowed && m_capped) {
             // Without vsync (or while paused) keep to the game's frame interval.

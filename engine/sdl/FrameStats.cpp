@@ -31,6 +31,18 @@ double binValue(size_t k) {
     return kBinBase * std::pow(kBinGrowth, static_cast<double>(k) + 0.5);
 }
 
+// The nearest-rank percentile p of `frames` frames in a histogram.
+double binRank(const std::vector<uint32_t>& bins, size_t frames, double p) {
+    if (frames == 0) return 0.0;
+    const size_t want = std::max<size_t>(static_cast<size_t>(std::ceil(p * static_cast<double>(frames))), 1);
+    size_t seen = 0;
+    for (size_t k = 0; k < bins.size(); ++k) {
+        seen += bins[k];
+        if (seen >= want) return binValue(k);
+    }
+    return binValue(bins.size() - 1);
+}
+
 // The first number after `key` in a small /proc file, without allocating.
 long procNumber(const char* path, const char* key) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -55,8 +67,9 @@ float rank(const std::vector<float>& sorted, double p) {
 
 }  // namespace
 
-FrameStats::FrameStats() : m_bins(kBins, 0) {
+FrameStats::FrameStats() : m_bins(kBins, 0), m_outsideBins(kBins, 0) {
     m_window.reserve(4096);
+    m_changes.reserve(64);
 }
 
 void FrameStats::frameBegin(double now) {
@@ -66,7 +79,7 @@ void FrameStats::frameBegin(double now) {
     if (m_runStart < 0) m_runStart = now;
 }
 
-void FrameStats::frameEnd(double now, std::string_view scene, const Counters& counters) {
+void FrameStats::frameEnd(double now, std::string_view scene, const Counters& counters, Change change) {
     if (!m_inFrame) return;
     m_inFrame = false;
     const float ms = static_cast<float>((now - m_begin) * 1000.0);
@@ -83,6 +96,31 @@ void FrameStats::frameEnd(double now, std::string_view scene, const Counters& co
     ++m_bins[binOf(ms)];
     ++m_frames;
     m_last = counters;
+    if (change == Change::None) {
+        ++m_outsideBins[binOf(ms)];
+        ++m_outsideFrames;
+        return;
+    }
+    if (change == Change::Starts || m_changes.empty()) m_changes.emplace_back();
+    SceneChange& c = m_changes.back();
+    // Named by the scene of its last frame: the one it entered.
+    if (c.scene != scene) c.scene.assign(scene);
+    ++c.frames;
+    c.worstMs = std::max(c.worstMs, static_cast<double>(ms));
+    const size_t i = m_changes.size() - 1;
+    if (m_worstChange >= m_changes.size() || c.worstMs > m_changes[m_worstChange].worstMs) m_worstChange = i;
+}
+
+void FrameStats::changes(Summary& out) const {
+    out.sceneChanges = m_changes.size();
+    const bool any = m_worstChange < m_changes.size();
+    out.worstChangeMs = any ? m_changes[m_worstChange].worstMs : 0;
+    out.worstChangeScene.assign(any ? m_changes[m_worstChange].scene : std::string());
+    out.outsideMedianMs = binRank(m_outsideBins, m_outsideFrames, 0.5);
+    out.worstChangeRatio = out.outsideMedianMs > 0 ? out.worstChangeMs / out.outsideMedianMs : 0;
+    out.changesOverTwice = 0;
+    for (const SceneChange& c : m_changes)
+        if (out.outsideMedianMs > 0 && c.worstMs > 2 * out.outsideMedianMs) ++out.changesOverTwice;
 }
 
 bool FrameStats::reportDue(double now) const {
@@ -107,6 +145,7 @@ const FrameStats::Summary& FrameStats::takeSecond(double now) {
     s.last = m_last;
     s.residentBytes = residentBytes();
     s.peakResidentBytes = peakResidentBytes();
+    changes(s);
     m_window.clear();
     m_windowLongest = -1;
     m_windowStart = now;
@@ -118,24 +157,15 @@ const FrameStats::Summary& FrameStats::whole() {
     s.frames = m_frames;
     s.seconds = m_runStart >= 0 ? m_runEnd - m_runStart : 0;
     s.fps = s.seconds > 0 ? static_cast<double>(m_frames) / s.seconds : 0;
-    auto at = [&](double p) {
-        if (m_frames == 0) return 0.0;
-        size_t want = static_cast<size_t>(std::ceil(p * static_cast<double>(m_frames)));
-        size_t seen = 0;
-        for (size_t k = 0; k < kBins; ++k) {
-            seen += m_bins[k];
-            if (seen >= std::max<size_t>(want, 1)) return binValue(k);
-        }
-        return binValue(kBins - 1);
-    };
-    s.medianMs = at(0.5);
-    s.p95Ms = at(0.95);
-    s.p99Ms = at(0.99);
+    s.medianMs = binRank(m_bins, m_frames, 0.5);
+    s.p95Ms = binRank(m_bins, m_frames, 0.95);
+    s.p99Ms = binRank(m_bins, m_frames, 0.99);
     s.longestMs = std::max(0.0f, m_longest);
     s.longestScene.assign(m_longestScene);
     s.last = m_last;
     s.residentBytes = residentBytes();
     s.peakResidentBytes = peakResidentBytes();
+    changes(s);
     return s;
 }
 
@@ -150,6 +180,22 @@ void FrameStats::format(const Summary& s, std::string_view label, std::string& o
                           s.last.quads, static_cast<double>(s.last.textureBytes) / kMiB,
                           static_cast<double>(s.residentBytes) / kMiB,
                           static_cast<double>(s.peakResidentBytes) / kMiB);
+    out.assign(buf, n > 0 ? std::min(static_cast<size_t>(n), sizeof buf - 1) : 0);
+    if (s.sceneChanges == 0) return;
+    n = std::snprintf(buf, sizeof buf, "; scene changes %zu, worst %.2f ms (%s, %.2fx median)", s.sceneChanges,
+                      s.worstChangeMs, s.worstChangeScene.empty() ? "-" : s.worstChangeScene.c_str(),
+                      s.worstChangeRatio);
+    out.append(buf, n > 0 ? std::min(static_cast<size_t>(n), sizeof buf - 1) : 0);
+}
+
+void FrameStats::formatChanges(const Summary& s, std::string_view label, std::string& out) {
+    char buf[512];
+    int n = std::snprintf(buf, sizeof buf,
+                          "%.*s: %zu, worst frame %.2f ms entering %s, %.2fx the %.2f ms median frame outside "
+                          "scene changes; %zu with a frame over twice that",
+                          static_cast<int>(label.size()), label.data(), s.sceneChanges, s.worstChangeMs,
+                          s.worstChangeScene.empty() ? "-" : s.worstChangeScene.c_str(), s.worstChangeRatio,
+                          s.outsideMedianMs, s.changesOverTwice);
     out.assign(buf, n > 0 ? std::min(static_cast<size_t>(n), sizeof buf - 1) : 0);
 }
 
@@ -196,10 +242,23 @@ const std::string& FrameReport::sceneName(const Director& director) {
     return m_sceneName;
 }
 
-void FrameReport::frameEnd(const Director& director, Renderer& renderer) {
+void FrameReport::frameEnd(const Director& director, Renderer& renderer, bool drawn) {
     const double now = hostNow();
     FrameStats::Counters c{renderer.drawCalls(), renderer.quadsDrawn(), renderer.textureBytes()};
-    m_stats.frameEnd(now, sceneName(director), c);
+    // A change starts in the frame whose scene-change point switched scenes (with or without a
+    // transition) and ends with the first frame drawn once no transition runs.
+    const void* running = director.getRunningScene();
+    const bool starts = running != m_lastRunning && m_lastRunning != nullptr;
+    m_lastRunning = running;
+    FrameStats::Change change = FrameStats::Change::None;
+    if (starts) {
+        change = FrameStats::Change::Starts;
+        m_changing = true;
+    } else if (m_changing) {
+        change = FrameStats::Change::Continues;
+    }
+    if (m_changing && !director.isInTransition() && drawn) m_changing = false;
+    m_stats.frameEnd(now, sceneName(director), c, change);
     if (!m_stats.reportDue(now)) return;
     FrameStats::format(m_stats.takeSecond(now), "stats", m_line);
     if (m_print) {
@@ -217,8 +276,16 @@ void FrameReport::toggleCorner(Renderer& renderer) {
 
 void FrameReport::finish() {
     if (!m_print) return;
-    FrameStats::format(m_stats.whole(), "stats, whole run", m_line);
+    const FrameStats::Summary& whole = m_stats.whole();
+    FrameStats::format(whole, "stats, whole run", m_line);
     std::printf("%s\n", m_line.c_str());
+    FrameStats::formatChanges(whole, "stats, scene changes", m_line);
+    std::printf("%s\n", m_line.c_str());
+    const auto& changes = m_stats.sceneChanges();
+    for (size_t i = 0; i < changes.size(); ++i)
+        std::printf("stats, scene change %zu: %s, %zu frames, worst %.2f ms (%.2fx)\n", i + 1,
+                    changes[i].scene.c_str(), changes[i].frames, changes[i].worstMs,
+                    whole.outsideMedianMs > 0 ? changes[i].worstMs / whole.outsideMedianMs : 0.0);
     std::fflush(stdout);
 }
 

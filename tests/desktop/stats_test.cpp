@@ -82,6 +82,67 @@ TEST(FrameStats, EachSecondStartsAfreshAndTheWholeRunKeepsEverything) {
     EXPECT_NEAR(whole.fps, 160 / t, 1e-6);
 }
 
+TEST(FrameStats, SceneChangesAreMeasuredAgainstTheFramesOutsideThem) {
+    using Change = FrameStats::Change;
+    struct Frame {
+        double ms;
+        const char* scene;
+        Change change;
+    };
+    // Steady 10 ms frames; a wipe into the levels with a 25 ms frame, then a plain change into
+    // the bath whose one frame is 18 ms, then a back-to-back pair of changes.
+    const Change N = Change::None, S = Change::Starts, C = Change::Continues;
+    const std::vector<Frame> frames = {
+        {10, "Main_Screen", N},  {10, "Main_Screen", N},  {9, "Main_Screen", N},   {12, "Level_Screen", S},
+        {25, "Level_Screen", C}, {14, "Level_Screen", C}, {11, "Level_Screen", C}, {10, "Level_Screen", N},
+        {11, "Level_Screen", N}, {18, "Bath", S},         {10, "Bath", N},         {10, "Bath", N},
+        {15, "Level_Screen", S}, {16, "Care", S},         {12, "Care", C},         {10, "Care", N},
+    };
+    FrameStats s;
+    double t = 0;
+    for (const Frame& f : frames) {
+        s.frameBegin(t);
+        t += f.ms / 1000;
+        s.frameEnd(t, f.scene, {}, f.change);
+    }
+    const auto& changes = s.sceneChanges();
+    ASSERT_EQ(changes.size(), 4u);
+    const struct {
+        const char* scene;
+        size_t frames;
+        double worst;
+    } want[] = {{"Level_Screen", 4, 25}, {"Bath", 1, 18}, {"Level_Screen", 1, 15}, {"Care", 2, 16}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(changes[i].scene, want[i].scene);
+        EXPECT_EQ(changes[i].frames, want[i].frames);
+        EXPECT_NEAR(changes[i].worstMs, want[i].worst, 1e-3);
+    }
+    // Outside: 10 10 9 10 11 10 10 10, median 10; the changes' frames do not move it.
+    const FrameStats::Summary& whole = s.whole();
+    EXPECT_EQ(whole.sceneChanges, 4u);
+    EXPECT_NEAR(whole.outsideMedianMs, 10, 0.1);
+    EXPECT_NEAR(whole.worstChangeMs, 25, 1e-3);
+    EXPECT_EQ(whole.worstChangeScene, "Level_Screen");
+    EXPECT_NEAR(whole.worstChangeRatio, 2.5, 0.03);
+    EXPECT_EQ(whole.changesOverTwice, 1u) << "only the 25 ms frame is over 20 ms";
+    EXPECT_NEAR(whole.medianMs, 11, 0.12) << "the run's own median counts every frame";
+    // The second's line carries the run's changes so far; the closing line the whole story.
+    std::string line;
+    FrameStats::format(s.takeSecond(t), "stats", line);
+    EXPECT_NE(line.find("scene changes 4, worst 25.00 ms (Level_Screen, 2.5"), std::string::npos) << line;
+    FrameStats::formatChanges(whole, "stats, scene changes", line);
+    EXPECT_EQ(line.rfind("stats, scene changes: 4, worst frame 25.00 ms entering Level_Screen, 2.5", 0), 0u) << line;
+    EXPECT_NE(line.find("1 with a frame over twice"), std::string::npos) << line;
+
+    // Before any frame outside a change there is nothing to measure against.
+    FrameStats only;
+    only.frameBegin(0);
+    only.frameEnd(0.02, "Bath", {}, S);
+    EXPECT_EQ(only.whole().worstChangeRatio, 0);
+    EXPECT_EQ(only.whole().changesOverTwice, 0u);
+}
+
 TEST(FrameStats, TheLineNamesEveryFigure) {
     FrameStats s;
     double t = play(s, {10, 12, 30}, "Level_2_Care_view");

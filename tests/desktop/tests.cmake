@@ -94,7 +94,7 @@ add_test(NAME desktop_stats_headless
          COMMAND vexlomir --headless --stats --script ${VX_DESKTOP_TESTS}/stats.script
                  --data ${CMAKE_CURRENT_BINARY_DIR}/desktop_stats --shots ${CMAKE_CURRENT_BINARY_DIR}/desktop_stats)
 set_tests_properties(desktop_stats_headless PROPERTIES LABELS desktop
-                     PASS_REGULAR_EXPRESSION "stats, whole run: [0-9.]+ fps, frame [0-9.]+ ms median.*\\(Main_Screen|Loading_Screen\\)")
+                     PASS_REGULAR_EXPRESSION "stats, whole run: [0-9.]+ fps, frame [0-9.]+ ms median.*\\((Main|Loading)_Screen\\).*\nstats, scene changes: 1, worst frame [0-9.]+ ms entering Main_Screen")
 
 # The renderer's tests that need the GL renderer, in a window on a virtual X server.
 if(VX_XVFB_RUN)
