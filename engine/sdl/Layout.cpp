@@ -72,7 +72,29 @@ size_t planPasses(const DrawList& list, std::vector<Pass>& out) {
 
 std::vector<Vec2> unsweptFan(const Rect& rect, Vec2 center, float progress) {
     std::vector<Vec2> fan;
-    if (!(progress < 1) || rect.size.width <= 0 || rect.size.height <= 0) return fan;
+    unsweptFan(rect, center, progress, fan);
+    return fan;
+}
+
+size_t unsweptQuarters(const Rect& rect, Vec2 center, float progress, Rect (&out)[4]) {
+    if (!(progress < 1) || rect.size.width <= 0 || rect.size.height <= 0) return 0;
+    const Vec2 c{std::clamp(center.x, rect.minX(), rect.maxX()), std::clamp(center.y, rect.minY(), rect.maxY())};
+    // Clockwise from twelve o'clock: top right, bottom right, bottom left, top left, each reached
+    // once the sweep passes its first quarter turn.
+    const Rect quarters[4] = {Rect(c.x, c.y, rect.maxX() - c.x, rect.maxY() - c.y),
+                              Rect(c.x, rect.minY(), rect.maxX() - c.x, c.y - rect.minY()),
+                              Rect(rect.minX(), rect.minY(), c.x - rect.minX(), c.y - rect.minY()),
+                              Rect(rect.minX(), c.y, c.x - rect.minX(), rect.maxY() - c.y)};
+    size_t n = 0;
+    for (int k = 0; k < 4; ++k)
+        if (progress * 4 < static_cast<float>(k) && quarters[k].size.width > 0 && quarters[k].size.height > 0)
+            out[n++] = quarters[k];
+    return n;
+}
+
+void unsweptFan(const Rect& rect, Vec2 center, float progress, std::vector<Vec2>& fan) {
+    fan.clear();
+    if (!(progress < 1) || rect.size.width <= 0 || rect.size.height <= 0) return;
     progress = std::max(progress, 0.0f);
     const float twoPi = 6.28318530718f;
     Vec2 c{std::clamp(center.x, rect.minX(), rect.maxX()), std::clamp(center.y, rect.minY(), rect.maxY())};
@@ -96,17 +118,19 @@ std::vector<Vec2> unsweptFan(const Rect& rect, Vec2 center, float progress) {
                        {rect.maxX(), rect.minY()},
                        {rect.minX(), rect.minY()},
                        {rect.minX(), rect.maxY()}};
-    std::vector<std::pair<float, Vec2>> inside;
+    std::pair<float, Vec2> inside[4];
+    size_t count = 0;
     for (Vec2 k : corners) {
         float a = angleOf(k);
-        if (a > from && a < twoPi) inside.push_back({a, k});
+        if (a > from && a < twoPi) inside[count++] = {a, k};
     }
-    std::sort(inside.begin(), inside.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    // By angle; four at most.
+    for (size_t i = 1; i < count; ++i)
+        for (size_t j = i; j > 0 && inside[j].first < inside[j - 1].first; --j) std::swap(inside[j], inside[j - 1]);
     fan.push_back(c);
     fan.push_back(edgePoint(from));
-    for (const auto& k : inside) fan.push_back(k.second);
+    for (size_t i = 0; i < count; ++i) fan.push_back(inside[i].second);
     fan.push_back(edgePoint(twoPi));
-    return fan;
 }
 
 }  // namespace eng::sdl
@@ -701,6 +725,25 @@ bool StillLayer::stands(const DrawList& list, const DesignToOutput& map) const {
         }
     }
     return true;
+}
+
+bool SameQuads::compare(const DrawList& list, size_t first, size_t count) {
+    const size_t end = std::min(list.quads.size(), first + count);
+    first = std::min(first, end);
+    bool same = m_known && m_quads.size() == end - first;
+    for (size_t i = first; same && i < end; ++i) {
+        const DrawQuad& q = list.quads[i];
+        same = sameDrawing(q, textOf(list, q), m_quads[i - first], m_texts[i - first]);
+    }
+    m_quads.assign(list.quads.begin() + static_cast<std::ptrdiff_t>(first),
+                   list.quads.begin() + static_cast<std::ptrdiff_t>(end));
+    m_texts.resize(m_quads.size());
+    for (size_t i = first; i < end; ++i) {
+        const DrawText* t = textOf(list, list.quads[i]);
+        m_texts[i - first] = t ? *t : DrawText{};
+    }
+    m_known = true;
+    return same;
 }
 
 }  // namespace eng::sdl

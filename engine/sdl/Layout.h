@@ -145,6 +145,9 @@ struct Shortcuts {
     bool nearest = true;  // pictures drawn 1:1 sit on whole pixels and take the nearest picture pixel
     bool hidden = true;   // what later opaque pictures hide is not drawn
     bool still = true;    // the leading quads, while they stay the same, are drawn once and copied
+    // A radial wipe draws the outgoing scene only around what it still shows, keeps it while it
+    // stays, and what it will paint over is not drawn under it.
+    bool wipe = true;
     bool operator==(const Shortcuts&) const = default;
 };
 
@@ -233,5 +236,24 @@ PreparedQuad cropQuad(const PreparedQuad& q, const Rect& r);
 // after `progress` (0 to 1), as a triangle fan: the first point is the centre, then the outline.
 // Empty when nothing is left. Works in window coordinates (y up); the centre is kept inside `rect`.
 std::vector<Vec2> unsweptFan(const Rect& rect, Vec2 center, float progress);
+// The same into `fan`, which keeps its room.
+void unsweptFan(const Rect& rect, Vec2 center, float progress, std::vector<Vec2>& fan);
+// The quarters of `rect` around `center` (split there along both axes) that the sweep has not
+// reached at all, into `out`; returns how many. Window coordinates, like unsweptFan().
+size_t unsweptQuarters(const Rect& rect, Vec2 center, float progress, Rect (&out)[4]);
+
+// Whether a run of a frame's quads draws exactly what the run asked about last drew (the same
+// pictures or label texts, corners, picture rectangles, colours and blends).
+class SameQuads {
+public:
+    // Compares quads [first, first + count) of `list` with those of the last call, then keeps them.
+    bool compare(const DrawList& list, size_t first, size_t count);
+    void forget() { m_known = false; }
+
+private:
+    std::vector<DrawQuad> m_quads;
+    std::vector<DrawText> m_texts;
+    bool m_known = false;
+};
 
 }  // namespace eng::sdl

@@ -323,6 +323,16 @@ int Renderer::blendMode(BlendFunc blend) {
     return static_cast<int>(mode);
 }
 
+void Renderer::setClip(const Rect& within) {
+    const float x0 = std::max(std::floor(m_clip.minX()), within.minX());
+    const float y0 = std::max(std::floor(m_clip.minY()), within.minY());
+    const float x1 = std::min(std::floor(m_clip.minX()) + std::ceil(m_clip.size.width), within.maxX());
+    const float y1 = std::min(std::floor(m_clip.minY()) + std::ceil(m_clip.size.height), within.maxY());
+    const SDL_Rect r{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::max(0.0f, x1 - x0)),
+                     static_cast<int>(std::max(0.0f, y1 - y0))};
+    SDL_RenderSetClipRect(m_renderer, &r);
+}
+
 void Renderer::setClip() {
     SDL_Rect r{static_cast<int>(std::floor(m_clip.origin.x)), static_cast<int>(std::floor(m_clip.origin.y)),
                static_cast<int>(std::ceil(m_clip.size.width)),
@@ -389,6 +399,15 @@ void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batch
             }
             m_covers.push_back(cover);
         }
+    }
+    // What a later pass paints over completely, as covers of quads that draw nothing.
+    for (size_t r = 0; r < m_laterCovers.size(); r += PictureShape::kMaxInner) {
+        Cover later;
+        for (size_t i = r; i < m_laterCovers.size() && later.count < PictureShape::kMaxInner; ++i)
+            later.rects[later.count++] = m_laterCovers[i];
+        m_prepared.emplace_back();
+        m_preparedOk.push_back(false);
+        m_covers.push_back(later);
     }
     m_occlusion.plan(m_prepared, m_covers, !m_software);
 }
@@ -524,18 +543,46 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
         drawBatches(list, pass.batches);
         return;
     }
-    SDL_SetRenderTarget(m_renderer, m_target);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
-    SDL_RenderClear(m_renderer);
-    setClip();
-    drawBatches(list, pass.batches);
-    SDL_SetRenderTarget(m_renderer, nullptr);
-    setClip();
-
-    std::vector<Vec2> fan =
-        unsweptFan(Rect(0, 0, m_design.width, m_design.height), pass.center, pass.progress);
-    if (fan.size() < 3) return;
+    unsweptFan(Rect(0, 0, m_design.width, m_design.height), pass.center, pass.progress, m_fan);
+    // Only what the fan shows of the scene is drawn: the box around it, in whole pixels.
+    Rect box(0, 0, static_cast<float>(m_outputW), static_cast<float>(m_outputH));
+    if (m_fan.size() >= 3 && m_shortcuts.wipe) {
+        Vec2 p = m_map.apply(m_fan[0]);
+        float x0 = p.x, x1 = p.x, y0 = p.y, y1 = p.y;
+        for (const Vec2& f : m_fan) {
+            p = m_map.apply(f);
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        box = Rect(std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0), std::ceil(y1) - std::floor(y0));
+    }
+    const size_t first = pass.batches.empty() ? 0 : pass.batches.front().first;
+    const size_t end = pass.batches.empty() ? 0 : pass.batches.back().first + pass.batches.back().count;
+    const uint64_t versions = pictureVersions(list, end) - pictureVersions(list, first);
+    // The scene as the target holds it, while it draws the same and the sweep shows no more of it.
+    const bool same = m_outgoing.compare(list, first, end - first);
+    const bool held = same && m_shortcuts.wipe && m_targetHoldsOutgoing && m_outgoingVersions == versions &&
+                      m_outgoingShortcuts == m_shortcuts && m_outgoingMaxTexture == maxTextureSize() &&
+                      m_outgoingMap.ax == m_map.ax &&
+                      m_outgoingMap.bx == m_map.bx && m_outgoingMap.ay == m_map.ay && m_outgoingMap.by == m_map.by &&
+                      box.minX() >= m_outgoingBox.minX() && box.maxX() <= m_outgoingBox.maxX() &&
+                      box.minY() >= m_outgoingBox.minY() && box.maxY() <= m_outgoingBox.maxY();
+    if (!held && m_fan.size() >= 3) {
+        SDL_SetRenderTarget(m_renderer, m_target);
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+        SDL_RenderClear(m_renderer);
+        setClip(box);
+        drawBatches(list, pass.batches);
+        SDL_SetRenderTarget(m_renderer, nullptr);
+        setClip();
+        m_targetHoldsOutgoing = true;
+        m_outgoingBox = box;
+        m_outgoingVersions = versions;
+        m_outgoingShortcuts = m_shortcuts;
+        m_outgoingMaxTexture = maxTextureSize();
+        m_outgoingMap = m_map;
+    }
+    if (m_fan.size() < 3) return;
     // The target shows through the fan 1:1.
     TriangleBatch& out = m_buffers->batch;
     out.begin(m_clip, m_software);
@@ -544,10 +591,40 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
         return Vertex{o, {255, 255, 255, 255},
                       {o.x / static_cast<float>(m_outputW), o.y / static_cast<float>(m_outputH)}};
     };
-    const Vertex centre = vertex(fan[0]);
-    for (size_t i = 1; i + 1 < fan.size(); ++i) out.addTriangle(centre, vertex(fan[i]), vertex(fan[i + 1]));
+    const Vertex centre = vertex(m_fan[0]);
+    for (size_t i = 1; i + 1 < m_fan.size(); ++i) out.addTriangle(centre, vertex(m_fan[i]), vertex(m_fan[i + 1]));
     SDL_SetTextureBlendMode(m_target, static_cast<SDL_BlendMode>(m_premultiplied));
     submit(m_target);
+}
+
+void Renderer::coveredByWipe(const DrawList& list, const Pass& pass) {
+    m_laterCovers.clear();
+    if (!m_shortcuts.hidden || !m_shortcuts.wipe || !SDL_RenderTargetSupported(m_renderer)) return;
+    Rect quarters[4];
+    const size_t n = unsweptQuarters(Rect(0, 0, m_design.width, m_design.height), pass.center, pass.progress, quarters);
+    if (n == 0) return;
+    // The target is cleared to nothing and the wipe copies it as it is: a pixel its quads paint
+    // over completely is opaque there, as long as every blend of the scene keeps what is opaque so.
+    for (const Batch& b : pass.batches) {
+        SDL_BlendMode mode;
+        if (!exactMode(list.quads[b.first].blend, mode)) return;
+    }
+    preparePass(list, pass.batches, false);
+    for (size_t q = 0; q < n; ++q) {
+        // In output pixels, a pixel in from the sweep's lines, where the fan's own edges fall.
+        const Vec2 a = m_map.apply(quarters[q].origin);
+        const Vec2 b = m_map.apply({quarters[q].maxX(), quarters[q].maxY()});
+        const float x0 = std::ceil(std::min(a.x, b.x)) + 1, x1 = std::floor(std::max(a.x, b.x)) - 1;
+        const float y0 = std::ceil(std::min(a.y, b.y)) + 1, y1 = std::floor(std::max(a.y, b.y)) - 1;
+        if (x1 <= x0 || y1 <= y0) continue;
+        for (const Cover& c : m_covers)
+            for (size_t r = 0; r < c.count; ++r) {
+                const Rect& k = c.rects[r];
+                const float kx0 = std::max(k.minX(), x0), kx1 = std::min(k.maxX(), x1);
+                const float ky0 = std::max(k.minY(), y0), ky1 = std::min(k.maxY(), y1);
+                if (kx1 > kx0 && ky1 > ky0) m_laterCovers.push_back(Rect(kx0, ky0, kx1 - kx0, ky1 - ky0));
+            }
+    }
 }
 
 bool Renderer::makeTarget() {
@@ -557,6 +634,7 @@ bool Renderer::makeTarget() {
         m_textureBytes -= std::min(m_textureBytes, bytesOf(m_targetW, m_targetH));
     }
     m_still.drop();
+    m_targetHoldsOutgoing = false;
     m_target = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, m_outputW, m_outputH);
     m_targetW = m_outputW;
     m_targetH = m_outputH;
@@ -659,6 +737,7 @@ bool Renderer::buildStillLayer(const DrawList& list, size_t quads) {
         m_stillList.quads.push_back(q);
     }
     const size_t passes = planPasses(m_stillList, m_stillPasses);
+    m_targetHoldsOutgoing = false;
     SDL_SetRenderTarget(m_renderer, m_target);
     // Cleared as the output is: what shows through comes out the same.
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
@@ -812,12 +891,22 @@ void Renderer::draw(const DrawList& list, const View& view) {
         const Pass& pass = m_passes[p];
         if (pass.radial) {
             drawRadial(list, pass);
-        } else if (p == 0 && still > 0) {
+            continue;
+        }
+        // What a wipe drawn next paints over need not be drawn under it.
+        if (p + 1 < passes && m_passes[p + 1].radial) coveredByWipe(list, m_passes[p + 1]);
+        if (p == 0 && still > 0) {
             batchesFrom(pass.batches, still, plainQuads, m_layerBatches);
             drawBatches(list, m_layerBatches, true);
         } else {
             drawBatches(list, pass.batches);
         }
+        m_laterCovers.clear();
+    }
+    if (!radial) {
+        // The next wipe starts from its first frame.
+        m_outgoing.forget();
+        m_targetHoldsOutgoing = false;
     }
     SDL_RenderSetClipRect(m_renderer, nullptr);
     if (!m_cornerText.empty() || m_cornerTexture) drawCorner();

@@ -111,6 +111,11 @@ private:
     // Adds prepared quad k of the pass to `out` as its occlusion leaves it; true when any of it is.
     bool addPrepared(TriangleBatch& out, size_t k);
     void drawRadial(const DrawList& list, const Pass& pass);
+    // What the radial pass `pass` will paint over completely once it is shown, for the plain pass
+    // before it to leave out: what its quads cover, in the quarters the sweep has not reached.
+    void coveredByWipe(const DrawList& list, const Pass& pass);
+    // The clip rectangle: the canvas, or the part of it in `within` (whole output pixels).
+    void setClip(const Rect& within);
     // The output-sized target texture the radial wipe and the still layer draw into; false without.
     bool makeTarget();
     // How many leading quads of the list the still layer holds this frame (0: none); builds it
@@ -157,6 +162,16 @@ private:
         bool copy = false;  // the layer's copy, else a piece of a tint
     };
     std::vector<Under> m_under;
+    // The radial wipe: its outline, what it hides of the pass under it, and what the target holds.
+    std::vector<Vec2> m_fan;
+    std::vector<Rect> m_laterCovers;  // added to the next plain pass's covers
+    SameQuads m_outgoing;
+    bool m_targetHoldsOutgoing = false;  // the target holds the last wipe's scene as drawn
+    Rect m_outgoingBox;                  // the part of it drawn (output pixels)
+    uint64_t m_outgoingVersions = 0;
+    Shortcuts m_outgoingShortcuts;
+    int m_outgoingMaxTexture = 0;
+    DesignToOutput m_outgoingMap;
     size_t m_stillUsed = 0;
     std::vector<Batch> m_layerBatches;
     bool m_software = false;
