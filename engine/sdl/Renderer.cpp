@@ -544,9 +544,50 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
         return;
     }
     unsweptFan(Rect(0, 0, m_design.width, m_design.height), pass.center, pass.progress, m_fan);
-    // Only what the fan shows of the scene is drawn: the box around it, in whole pixels.
+    if (m_fan.size() < 3) return;
+    // Only what the fan shows of the scene is drawn. The quarters around the centre that the sweep
+    // has not reached show the old scene whole: there it is drawn straight over the new one, which
+    // gives the pixels the target would, its blends being those for which drawing over a scene and
+    // drawing on nothing then over the scene agree. Only the quarter the sweep is in goes through
+    // the target, and only it is drawn there. Otherwise the target takes the box around the fan:
+    // so always on the software renderer, whose copies of the target through triangles fall a
+    // pixel off where drawing straight would not.
     Rect box(0, 0, static_cast<float>(m_outputW), static_cast<float>(m_outputH));
-    if (m_fan.size() >= 3 && m_shortcuts.wipe) {
+    bool direct = m_shortcuts.wipe && !m_software;
+    for (size_t i = 0; direct && i < pass.batches.size(); ++i) {
+        const BlendFunc b = list.quads[pass.batches[i].first].blend;
+        direct = b == BlendFunc::alpha() || b == BlendFunc::additive() || b == BlendFunc{1, 0x303};
+    }
+    if (direct) {
+        const Vec2 c = m_map.apply({std::clamp(pass.center.x, 0.0f, m_design.width),
+                                    std::clamp(pass.center.y, 0.0f, m_design.height)});
+        // The pixel rows and columns whose centres lie past the centre's lines.
+        const float x = std::ceil(c.x - 0.5f), y = std::ceil(c.y - 0.5f);
+        const float w = static_cast<float>(m_outputW), h = static_cast<float>(m_outputH);
+        // Clockwise from twelve o'clock, on the output (y down): top right, bottom right, bottom
+        // left, top left.
+        const Rect quarters[4] = {Rect(x, 0, w - x, y), Rect(x, y, w - x, h - y), Rect(0, y, x, h - y),
+                                  Rect(0, 0, x, y)};
+        const int sweeping = std::clamp(static_cast<int>(std::floor(pass.progress * 4)), 0, 3);
+        Rect whole[2];
+        size_t wholes = 0;
+        if (sweeping == 0) {
+            whole[wholes++] = Rect(0, y, w, h - y);  // the bottom half
+            whole[wholes++] = quarters[3];
+        } else if (sweeping == 1) {
+            whole[wholes++] = Rect(0, 0, x, h);  // the left half
+        } else if (sweeping == 2) {
+            whole[wholes++] = quarters[3];
+        }
+        for (size_t i = 0; i < wholes; ++i) {
+            if (whole[i].size.width <= 0 || whole[i].size.height <= 0) continue;
+            setClip(whole[i]);
+            drawBatches(list, pass.batches);
+        }
+        setClip();
+        box = quarters[sweeping];
+        if (box.size.width <= 0 || box.size.height <= 0) return;
+    } else if (m_shortcuts.wipe) {
         Vec2 p = m_map.apply(m_fan[0]);
         float x0 = p.x, x1 = p.x, y0 = p.y, y1 = p.y;
         for (const Vec2& f : m_fan) {
@@ -566,7 +607,7 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
                       m_outgoingMap.bx == m_map.bx && m_outgoingMap.ay == m_map.ay && m_outgoingMap.by == m_map.by &&
                       box.minX() >= m_outgoingBox.minX() && box.maxX() <= m_outgoingBox.maxX() &&
                       box.minY() >= m_outgoingBox.minY() && box.maxY() <= m_outgoingBox.maxY();
-    if (!held && m_fan.size() >= 3) {
+    if (!held) {
         SDL_SetRenderTarget(m_renderer, m_target);
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
@@ -582,8 +623,8 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
         m_outgoingMaxTexture = maxTextureSize();
         m_outgoingMap = m_map;
     }
-    if (m_fan.size() < 3) return;
-    // The target shows through the fan 1:1.
+    // The target shows through the fan 1:1, within the box.
+    setClip(box);
     TriangleBatch& out = m_buffers->batch;
     out.begin(m_clip, m_software);
     auto vertex = [&](Vec2 p) {
@@ -595,6 +636,7 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     for (size_t i = 1; i + 1 < m_fan.size(); ++i) out.addTriangle(centre, vertex(m_fan[i]), vertex(m_fan[i + 1]));
     SDL_SetTextureBlendMode(m_target, static_cast<SDL_BlendMode>(m_premultiplied));
     submit(m_target);
+    setClip();
 }
 
 void Renderer::coveredByWipe(const DrawList& list, const Pass& pass) {

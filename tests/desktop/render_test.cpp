@@ -908,7 +908,9 @@ TEST_F(GlWindow, StillLayerChangesNoPixel) {
 
 // A radial wipe from a busy scene to the same scene recoloured and mirrored, as a scene change
 // draws it: the new scene plain, the old one in the radial group.
-DrawList wipeFrame(const ShortcutScene& scene, eng::PictureCache& pictures, float progress, int moved) {
+// `modulated`: the old scene has a quad that multiplies what lies under it.
+DrawList wipeFrame(const ShortcutScene& scene, eng::PictureCache& pictures, float progress, int moved,
+                   bool modulated) {
     DrawList in = scene.build(pictures), list;
     list.beginGroup(DrawGroup::Kind::Plain);
     for (const DrawQuad& q : in.quads) list.addQuad(q);
@@ -919,13 +921,15 @@ DrawList wipeFrame(const ShortcutScene& scene, eng::PictureCache& pictures, floa
         if (i == 0) q.color = {150, 220, 255, 255};
         list.addQuad(q);
     }
+    if (modulated) list.addQuad(quad({20, 10, 120, 90}, {200, 120, 255, 255}, -1, BlendFunc{0x306, 0}));
     list.endGroup();
     return list;
 }
 
 // Frame after frame of a wipe whose old scene stays for a while and then moves, the renderer's
-// wipe (the old scene drawn only around what shows and kept while it stays, what it covers left
-// out of the new scene) must give the pixels of drawing both scenes whole.
+// wipe (the old scene drawn only around what shows, straight where its blends allow, and kept
+// while it stays; what it covers left out of the new scene) must give the pixels of drawing both
+// scenes whole.
 void expectWipeChangesNoPixel(eng::sdl::Video& video, const std::function<Image(const DrawList&)>& shoot,
                               ShortcutScene& scene, eng::PictureCache& pictures) {
     const struct {
@@ -933,25 +937,27 @@ void expectWipeChangesNoPixel(eng::sdl::Video& video, const std::function<Image(
         int moved;
     } frames[] = {{0, 0}, {0.05f, 0}, {0.1f, 0}, {0.3f, 0}, {0.3f, 1}, {0.45f, 1}, {0.6f, 1},
                   {0.6f, 2}, {0.74f, 2}, {0.8f, 2}, {0.97f, 2}, {1, 2}, {0.5f, 2}};
-    std::vector<Image> quick;
-    std::vector<size_t> calls;
-    for (const auto& f : frames) {
-        quick.push_back(shoot(wipeFrame(scene, pictures, f.progress, f.moved)));
-        calls.push_back(video.renderer().drawCalls());
+    for (bool modulated : {false, true}) {
+        std::vector<Image> quick;
+        std::vector<size_t> calls;
+        for (const auto& f : frames) {
+            quick.push_back(shoot(wipeFrame(scene, pictures, f.progress, f.moved, modulated)));
+            calls.push_back(video.renderer().drawCalls());
+        }
+        eng::sdl::Shortcuts plain;
+        plain.wipe = false;
+        video.renderer().setShortcuts(plain);
+        bool kept = false;
+        for (size_t i = 0; i < std::size(frames); ++i) {
+            const Image whole = shoot(wipeFrame(scene, pictures, frames[i].progress, frames[i].moved, modulated));
+            EXPECT_EQ(differing(quick[i], whole, 0), 0u) << "progress " << frames[i].progress << ", moved "
+                                                         << frames[i].moved << (modulated ? ", modulated" : "");
+            // Kept: the old scene's draw calls into the target are not made again.
+            kept = kept || (i > 0 && frames[i].moved == frames[i - 1].moved && calls[i] < video.renderer().drawCalls());
+        }
+        video.renderer().setShortcuts({});
+        EXPECT_TRUE(kept) << "the old scene was never kept" << (modulated ? ", modulated" : "");
     }
-    eng::sdl::Shortcuts plain;
-    plain.wipe = false;
-    video.renderer().setShortcuts(plain);
-    bool kept = false;
-    for (size_t i = 0; i < std::size(frames); ++i) {
-        const Image whole = shoot(wipeFrame(scene, pictures, frames[i].progress, frames[i].moved));
-        EXPECT_EQ(differing(quick[i], whole, 0), 0u)
-            << "progress " << frames[i].progress << ", moved " << frames[i].moved;
-        // Kept: the old scene's draw calls into the target are not made again.
-        kept = kept || (i > 0 && frames[i].moved == frames[i - 1].moved && calls[i] < video.renderer().drawCalls());
-    }
-    video.renderer().setShortcuts({});
-    EXPECT_TRUE(kept) << "the old scene was never kept";
 }
 
 TEST_F(Offscreen, WipeChangesNoPixel) {
