@@ -1,5 +1,11 @@
 #include "engine/sdl/TextureCache.h"
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -130,6 +136,11 @@ TextureCache::Result TextureCache::decodeJob(const Job& job) const {
 }
 
 void TextureCache::work() {
+#ifdef __linux__
+    // Decoding ahead is background work: the frame's own threads (the game's, the GL driver's)
+    // come first when they share a core with it, and it has the core whenever they wait.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || (!m_jobs.empty() && m_backlog < kMaxBacklog); });
