@@ -90,7 +90,8 @@ bool Loop::handleEvents() {
             continue;
         }
         using S = eng::sdl::InputTranslator::Signal;
-        switch (m_input.handle(e, m_director, m_video)) {
+        const S signal = m_input.handle(e, m_director, m_video);
+        switch (signal) {
             case S::Quit:
                 m_quit = true;
                 break;
@@ -109,6 +110,12 @@ bool Loop::handleEvents() {
                 break;
             case S::ToggleFullscreen:
                 m_video.toggleFullscreen();
+                break;
+            case S::TargetsLost:
+            case S::DeviceLost:
+                eng::log("the renderer lost its %s; they are made again",
+                         signal == S::DeviceLost ? "textures" : "target textures");
+                m_video.renderer().texturesLost(signal == S::DeviceLost);
                 break;
             case S::Screenshot: {
                 std::string name = timestampName();

@@ -64,6 +64,10 @@ InputTranslator::Signal InputTranslator::handle(const SDL_Event& e, Director& di
             return S::Background;
         case SDL_APP_DIDENTERFOREGROUND:
             return S::Foreground;
+        case SDL_RENDER_TARGETS_RESET:
+            return S::TargetsLost;
+        case SDL_RENDER_DEVICE_RESET:
+            return S::DeviceLost;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED:

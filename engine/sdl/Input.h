@@ -30,7 +30,9 @@ public:
         Foreground,
         LowMemory,
         ToggleFullscreen,
-        Screenshot
+        Screenshot,
+        TargetsLost,  // what was drawn into target textures is gone
+        DeviceLost,   // every texture is gone (the graphics context was lost, as on Android)
     };
 
     // Handles one event; pointer positions are mapped from the window to frame pixels.

@@ -138,6 +138,22 @@ Renderer::PictureTexture* Renderer::picture(int id) {
     return &p;
 }
 
+void Renderer::texturesLost(bool device) {
+    m_still.drop();
+    if (!device) return;
+    for (auto& [id, l] : m_labels) releaseLabel(l);
+    m_labels.clear();
+    if (m_target) SDL_DestroyTexture(m_target);
+    m_textureBytes -= std::min(m_textureBytes, bytesOf(m_targetW, m_targetH));
+    m_target = nullptr;
+    m_targetW = m_targetH = 0;
+    if (m_cornerTexture) SDL_DestroyTexture(m_cornerTexture);
+    m_cornerTexture = nullptr;
+    m_cornerMade = false;
+    m_pictureTextures.clear();
+    m_textures->releaseAll();
+}
+
 size_t Renderer::textureBytes() const { return m_textureBytes + m_textures->residentBytes(); }
 
 void Renderer::setMaxTextureSize(int pixels) {

@@ -60,6 +60,10 @@ public:
     int maxTextureSize() const;
     // Where the frame sat in the output at the last draw().
     const Letterbox& letterbox() const { return m_box; }
+    // After the SDL renderer lost what its target textures held (`device` false) or every texture
+    // (`device` true, a lost graphics context): what was drawn into them is drawn again and, for a
+    // lost device, every texture is made again from its picture or text.
+    void texturesLost(bool device);
     // The picture textures: budget, decoding ahead, release.
     TextureCache& textures() { return *m_textures; }
 

@@ -421,6 +421,11 @@ void TextureCache::endFrame() {
     ++m_frame;
 }
 
+void TextureCache::releaseAll() {
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].state == State::Ready) release(int(i));
+}
+
 size_t TextureCache::releaseUnused() {
     size_t before = m_resident;
     // endFrame() has moved on: the last frame drawn is the one before.

@@ -70,6 +70,9 @@ public:
     // Releases every texture the last frame did not draw, for the host's low-memory event; returns
     // the bytes released. What a scene holds comes back when it is drawn.
     size_t releaseUnused();
+    // Forgets every texture, for a renderer whose textures are gone (a lost graphics context):
+    // each is made again from its picture when a frame next draws or holds it.
+    void releaseAll();
 
     // True when the picture has a texture now.
     bool isResident(int id) const {

@@ -131,6 +131,34 @@ TEST_F(HostLoop, LowMemoryReleasesAndSavesAndPlayGoesOn) {
     EXPECT_TRUE(game->audio().musicPlaying());
 }
 
+TEST_F(HostLoop, ALostGraphicsContextMakesEveryTextureAgain) {
+    auto bytes = [this](const std::string& name) {
+        std::ifstream in(shots.path() + "/" + name + ".png", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    ASSERT_TRUE(loop->shot("before"));
+    const size_t uploads = video->textures().uploads();
+    ASSERT_GT(video->textures().residentBytes(), 0u);
+
+    // Android sends this when it gave the app a new context: the old textures are no more.
+    pushApp(SDL_RENDER_DEVICE_RESET);
+    EXPECT_TRUE(loop->handleEvents());
+    EXPECT_TRUE(game->log().contains("the renderer lost its textures; they are made again"));
+    EXPECT_EQ(video->textures().residentBytes(), 0u);
+    ASSERT_TRUE(loop->shot("after"));
+    EXPECT_GT(video->textures().uploads(), uploads);
+    EXPECT_EQ(bytes("after"), bytes("before"));
+
+    // Lost target textures only: the frame still comes out the same.
+    pushApp(SDL_RENDER_TARGETS_RESET);
+    EXPECT_TRUE(loop->handleEvents());
+    ASSERT_TRUE(loop->shot("targets"));
+    EXPECT_EQ(bytes("targets"), bytes("before"));
+    EXPECT_TRUE(game->audio().musicPlaying());
+}
+
 TEST_F(HostLoop, TheEndSavesWhicheverWayItComes) {
     setUnsaved(9);
     pushApp(SDL_APP_TERMINATING);
