@@ -140,6 +140,8 @@ Renderer::PictureTexture* Renderer::picture(int id) {
 
 void Renderer::texturesLost(bool device) {
     m_still.drop();
+    m_outgoing.forget();
+    m_targetHoldsOutgoing = false;
     if (!device) return;
     for (auto& [id, l] : m_labels) releaseLabel(l);
     m_labels.clear();
