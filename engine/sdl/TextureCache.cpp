@@ -241,10 +241,6 @@ void TextureCache::upload(Result& r) {
     if (e.state != State::Queued) return;
     unqueue(e);
     const PictureInfo& info = m_pictures.info(r.id);
-    if (e.priority < kNeeded && m_resident + r.picture.bytes() > m_options.budgetBytes) {
-        e.state = State::None;  // no room to keep it ahead of time; it comes when it is drawn
-        return;
-    }
     if (!r.problem.empty() || !r.picture.ok()) {
         if (!r.problem.empty())
             log("picture \"%s\" %s", info.name.c_str(), r.problem.c_str());
@@ -256,6 +252,12 @@ void TextureCache::upload(Result& r) {
         return;
     }
     const DecodedPicture& p = r.picture;
+    // Room is made before the texture is: the resident figure stays within the budget whenever
+    // what the frame draws fits in it. Pictures ahead of time only take the room of those no scene holds.
+    if (!makeRoom(p.bytes(), e.priority == kNeeded) && e.priority < kNeeded) {
+        e.state = State::None;
+        return;
+    }
     SDL_Texture* t = SDL_CreateTexture(m_renderer, m_format, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
     if (!t || SDL_UpdateTexture(t, nullptr, p.pixels.get(), p.width * 4) != 0) {
         log("picture \"%s\" could not be made a texture (%s)", info.name.c_str(), SDL_GetError());
@@ -274,6 +276,29 @@ void TextureCache::upload(Result& r) {
     m_resident += e.bytes;
     m_peak = std::max(m_peak, m_resident);
     ++m_uploads;
+}
+
+bool TextureCache::makeRoom(size_t bytes, bool evenHeld) {
+    if (m_resident + bytes <= m_options.budgetBytes) return true;
+    // Never what this frame draws or has drawn: the renderer may hold its texture in a batch.
+    m_order.clear();
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        if (e.state != State::Ready || e.needed == m_frame || e.lastDrawn == m_frame) continue;
+        if (evenHeld || e.held < m_frame) m_order.push_back(int(i));
+    }
+    // What nobody holds goes first, then the longest unused.
+    std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
+        const Entry &x = m_entries[size_t(a)], &y = m_entries[size_t(b)];
+        bool xh = x.held >= m_frame, yh = y.held >= m_frame;
+        if (xh != yh) return !xh;
+        return std::max(x.lastDrawn, x.held) < std::max(y.lastDrawn, y.held);
+    });
+    for (int id : m_order) {
+        if (m_resident + bytes <= m_options.budgetBytes) break;
+        release(id);
+    }
+    return m_resident + bytes <= m_options.budgetBytes;
 }
 
 void TextureCache::release(int id) {
@@ -307,18 +332,23 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
         queue(id, kUpcoming);
     }
     m_pictures.clearUpcoming();
-    collect(m_options.uploadMillis);
-    size_t missing = 0;
+    // Everything the frame draws is marked before anything is uploaded, so that making room for
+    // one of its pictures never releases another.
+    for (const DrawQuad& q : list.quads)
+        if (q.picture >= 0 && static_cast<size_t>(q.picture) < m_pictures.count()) entry(q.picture).needed = m_frame;
     ++m_prepares;
     for (const DrawQuad& q : list.quads) {
         if (q.picture < 0 || static_cast<size_t>(q.picture) >= m_pictures.count()) continue;
-        Entry& e = entry(q.picture);
+        Entry& e = m_entries[static_cast<size_t>(q.picture)];
         if (e.counted == m_prepares) continue;
         e.counted = m_prepares;
-        e.needed = m_frame;
         queue(q.picture, kNeeded);
-        if (e.state == State::Queued) ++missing;
     }
+    collect(m_options.uploadMillis);
+    size_t missing = 0;
+    for (const DrawQuad& q : list.quads)
+        if (q.picture >= 0 && static_cast<size_t>(q.picture) < m_pictures.count())
+            missing += m_entries[static_cast<size_t>(q.picture)].state == State::Queued;
     if (missing == 0) return true;
     if (policy == Missing::Hold) return false;
     for (;;) {

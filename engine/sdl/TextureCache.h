@@ -113,6 +113,9 @@ private:
     void collect(double millis);
     void upload(Result& r);
     void unqueue(Entry& e);
+    // Releases what the frame does not draw until `bytes` more fit in the budget; what a scene
+    // holds only when `evenHeld`. False when they still do not fit.
+    bool makeRoom(size_t bytes, bool evenHeld);
     void release(int id);
     Result decodeJob(const Job& job) const;
     void work();

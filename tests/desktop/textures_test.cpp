@@ -95,6 +95,7 @@ TEST_F(Textures, TheBudgetReleasesTheLongestUndrawnButNeverWhatTheFrameDraws) {
     EXPECT_EQ(cache->residentBytes(), 4 * kSmall);
     EXPECT_EQ(cache->residentCount(), 4u);
     for (int id : {0, 4, 5, 6}) EXPECT_TRUE(resident(id)) << id;
+    EXPECT_EQ(cache->peakResidentBytes(), 4 * kSmall) << "room is made before an upload, not after the frame";
     // A frame that needs more than the budget is drawn whole, once over and said once.
     log.clear();
     frame({0, 1, 2, 3, 4, 5, 6, 7});
@@ -103,34 +104,37 @@ TEST_F(Textures, TheBudgetReleasesTheLongestUndrawnButNeverWhatTheFrameDraws) {
     EXPECT_EQ(log.withPrefix("textures: one frame draws").size(), 1u);
     frame({9});
     EXPECT_EQ(cache->residentBytes(), 4 * kSmall) << "back within the budget once the frame needs less";
-    EXPECT_LE(cache->peakResidentBytes(), 9 * kSmall);
+    EXPECT_EQ(cache->peakResidentBytes(), 8 * kSmall);
 }
 
-TEST_F(Textures, WhatNoSceneHoldsGoesAfterAWhileOrAtOnceWhenTheScenesChange) {
-    makePictures(6);
-    open({.budgetBytes = 100 * kSmall, .workers = 0, .keepFrames = 5, .spareBytes = size_t(64) << 20});
-    frame({0, 1}, {0, 1, 2});  // 2 is held, not drawn: decoded ahead all the same
-    EXPECT_EQ(cache->residentCount(), 3u);
-    for (int i = 0; i < 5; ++i) frame({0}, {0, 2});
-    EXPECT_EQ(cache->residentCount(), 3u) << "1 was drawn five frames ago: kept";
-    frame({0}, {0, 2});
-    EXPECT_EQ(cache->residentCount(), 2u) << "six frames: released";
-    EXPECT_FALSE(resident(1));
-    // New scenes: what only the old ones held goes at once, what the new ones hold stays.
-    frame({3}, {3, 2}, /*scenes=*/2);
-    EXPECT_EQ(cache->residentCount(), 2u);
-    EXPECT_TRUE(resident(2));
-    EXPECT_TRUE(resident(3));
-    // Pictures nobody holds are kept only up to a cap, the least recently drawn going first.
-    // The host's low-memory call keeps only what the last frame drew.
-    frame({3}, {3, 2, 4}, 2);
-    EXPECT_EQ(cache->releaseUnused(), 2 * kSmall);
-    EXPECT_EQ(cache->residentCount(), 1u);
-    // Pictures nobody holds are kept only up to a cap, the least recently drawn going first.
-    open({.budgetBytes = 100 * kSmall, .workers = 0, .keepFrames = 1000, .spareBytes = 2 * kSmall});
-    for (int id : {0, 1, 2, 3, 4}) frame({id});
-    EXPECT_EQ(cache->residentCount(), 3u) << "4 and the two drawn last before it";
-    EXPECT_TRUE(resident(2) && resident(3));
+TEST_F(Textures, AChangeOfScenesStaysWithinTheBudgetWhenTheNewScenesFit) {
+    // On the spot and through a worker (pictures too large to be decoded on the spot).
+    for (int side : {64, 512}) {
+        SCOPED_TRACE(side);
+        const size_t one = size_t(side) * side * 4;
+        std::vector<int> p;
+        for (int i = 0; i < 10; ++i) {
+            std::string name = std::to_string(side) + "_" + std::to_string(i) + ".png";
+            fixtures::writeFile(dir + "/" + name, fixtures::png(side, side, {uint8_t(i * 20), 50, 50, 255}));
+            p.push_back(pictures.lookup(name));
+        }
+        open({.budgetBytes = 4 * one, .workers = side > 64, .keepFrames = 1000, .spareBytes = size_t(64) << 20});
+        const std::vector<int> first{p[0], p[1], p[2], p[3]}, second{p[4], p[5], p[6], p[7]},
+            held{p[4], p[5], p[6], p[7], p[8], p[9]};
+        frame(first, first, 1);
+        frame({p[0]}, first, 1);
+        // The next scene draws four others and holds two more out of sight.
+        frame(second, held, 2);
+        cache->settle();
+        for (int id : second) EXPECT_TRUE(resident(id)) << id;
+        EXPECT_EQ(cache->peakResidentBytes(), 4 * one);
+        // Drawing what was held out of sight makes room from what is held and not drawn.
+        frame({p[8], p[9]}, held, 2);
+        cache->settle();
+        EXPECT_TRUE(resident(p[8]) && resident(p[9]));
+        EXPECT_EQ(cache->peakResidentBytes(), 4 * one);
+        EXPECT_TRUE(log.withPrefix("textures: one frame draws").empty());
+    }
 }
 
 TEST_F(Textures, DecodingAheadStaysWithinTheBudget) {
