@@ -9,7 +9,8 @@ add_executable(desktop_tests ${VX_DESKTOP_TESTS}/desktop_test.cpp ${VX_DESKTOP_T
                              ${VX_DESKTOP_TESTS}/player_test.cpp ${VX_DESKTOP_TESTS}/render_test.cpp
                              ${VX_DESKTOP_TESTS}/input_test.cpp ${VX_DESKTOP_TESTS}/stats_test.cpp
                              ${VX_DESKTOP_TESTS}/textures_test.cpp ${VX_DESKTOP_TESTS}/sdl_assets_test.cpp
-                             ${VX_DESKTOP_TESTS}/check_assets_test.cpp)
+                             ${VX_DESKTOP_TESTS}/check_assets_test.cpp
+                             ${VX_DESKTOP_TESTS}/allocation_counter.cpp)
 target_link_libraries(desktop_tests PRIVATE vx_desktop_host vx_desktop_core vx_sdl vx_headless PkgConfig::VX_SDL2
                       PkgConfig::VX_LIBZIP GTest::gtest GTest::gtest_main)
 target_include_directories(desktop_tests SYSTEM PRIVATE ${STB_INCLUDE_DIR})

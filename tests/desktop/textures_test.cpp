@@ -19,6 +19,9 @@ using eng::DrawQuad;
 using eng::sdl::TextureCache;
 using Missing = eng::sdl::TextureCache::Missing;
 
+// Allocations through operator new so far, in every thread (allocation_counter.cpp).
+long allocationsSoFar();
+
 namespace {
 
 constexpr size_t kSmall = 64 * 64 * 4;  // one test picture's texture
@@ -255,6 +258,54 @@ TEST(VideoTextures, AChangeOfScenesReleasesThePicturesOfTheOldOneAndATransitionK
         video->draw(d.drawList(), *d.getView());
         EXPECT_EQ(video->textures().residentBytes(), 2 * one) << "the old scene's picture is gone";
         EXPECT_TRUE(video->drewLastFrame());
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(VideoTextures, WarmFramesAllocateNothing) {
+    char tmpl[] = "/tmp/vx-video-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    for (const char* name : {"a.png", "b.png", "hidden.png", "next.png"})
+        fixtures::writeFile(dir + "/" + name, fixtures::png(100, 100));
+    {
+        eng::headless::HeadlessEngine::Options o;
+        o.settingsFolder = dir + "/store";
+        o.assetFolders = {dir};
+        eng::headless::HeadlessEngine engine(o);
+        eng::Director& d = engine.director();
+        auto video = eng::sdl::Video::openOffscreen({200, 200}, d.pictures());
+        ASSERT_TRUE(video);
+        // What the per-frame set-up walks: sprites shown, hidden and nested, and a label.
+        eng::Scene* scene = eng::Scene::create();
+        eng::Sprite* a = eng::Sprite::create("a.png");
+        a->addChild(eng::Sprite::create("b.png"));
+        scene->addChild(a);
+        eng::Sprite* hidden = eng::Sprite::create("hidden.png");
+        hidden->setVisible(false);
+        scene->addChild(hidden);
+        scene->addChild(eng::Label::create("ten", 20));
+        d.runWithScene(scene);
+        const int next = d.pictures().lookup("next.png");
+        auto frames = [&](int n) {
+            long allocations = 0;
+            for (int i = 0; i < n; ++i) {
+                engine.runFrames(1);
+                // Frame after frame the next picture of an animation is announced, as one plays.
+                d.pictures().expectSoon(next);
+                const long before = allocationsSoFar();
+                video->draw(d.drawList(), *d.getView());
+                video->present();
+                allocations += allocationsSoFar() - before;
+            }
+            return allocations;
+        };
+        frames(3);
+        video->textures().settle();
+        frames(3);
+        EXPECT_EQ(frames(10), 0);
+        EXPECT_TRUE(video->drewLastFrame());
+        EXPECT_EQ(video->textures().residentCount(), 4u);
     }
     std::filesystem::remove_all(dir);
 }
