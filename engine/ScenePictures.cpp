@@ -19,7 +19,8 @@ void collectPictures(const Node* root, std::vector<int>& out) {
 
 void collectScenePictures(Director& director, std::vector<int>& out) {
     collectPictures(director.getRunningScene(), out);
-    collectPictures(director.outgoingScene(), out);
+    // The scene being left shows nothing new: what it still draws is kept for being drawn, and
+    // what it holds out of sight can go at once.
     const Scene* target = director.getTargetScene();
     if (target && target != director.getRunningScene()) collectPictures(target, out);
     for (int id : director.pictures().upcoming()) out.push_back(id);

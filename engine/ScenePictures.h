@@ -13,8 +13,8 @@ class Node;
 // has grown to the tree's size.
 void collectPictures(const Node* root, std::vector<int>& out);
 
-// The pictures of the scenes the director runs or is changing between, and those announced as
-// coming soon (the next frames of animations), appended to `out`.
+// The pictures of the scene the director runs or is changing to (not of the one being left), and
+// those announced as coming soon (the next frames of animations), appended to `out`.
 void collectScenePictures(Director& director, std::vector<int>& out);
 
 }  // namespace eng

@@ -317,25 +317,31 @@ void TextureCache::setHeld(const std::vector<int>& ids, uintptr_t scenes) {
         m_scenes = scenes;
         m_scenesChanged = true;
     }
-    for (int id : ids) {
-        if (id < 0 || static_cast<size_t>(id) >= m_pictures.count()) continue;
-        Entry& e = entry(id);
-        e.held = std::max(e.held, m_frame);
-        queue(id, kHeld);
-    }
+    // Only marked here: prepare() queues them once it knows what the frame draws.
+    for (int id : ids)
+        if (id >= 0 && static_cast<size_t>(id) < m_pictures.count()) {
+            Entry& e = entry(id);
+            e.held = std::max(e.held, m_frame);
+        }
 }
 
 bool TextureCache::prepare(const DrawList& list, Missing policy) {
-    for (int id : m_pictures.upcoming()) {
-        Entry& e = entry(id);
-        e.held = std::max(e.held, m_frame + kUpcomingFrames);
-        queue(id, kUpcoming);
-    }
-    m_pictures.clearUpcoming();
     // Everything the frame draws is marked before anything is uploaded, so that making room for
     // one of its pictures never releases another.
     for (const DrawQuad& q : list.quads)
         if (q.picture >= 0 && static_cast<size_t>(q.picture) < m_pictures.count()) entry(q.picture).needed = m_frame;
+    for (int id : m_pictures.upcoming()) {
+        Entry& e = entry(id);
+        e.held = std::max(e.held, m_frame + kUpcomingFrames);
+    }
+    // New scenes: what only the old ones held goes before anything of the new ones is uploaded.
+    if (m_scenesChanged)
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const Entry& e = m_entries[i];
+            if (e.state == State::Ready && e.needed != m_frame && e.lastDrawn != m_frame && e.held < m_frame)
+                release(int(i));
+        }
+    // What the frame draws, then the next frames of animations, then what the scenes hold.
     ++m_prepares;
     for (const DrawQuad& q : list.quads) {
         if (q.picture < 0 || static_cast<size_t>(q.picture) >= m_pictures.count()) continue;
@@ -344,6 +350,10 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
         e.counted = m_prepares;
         queue(q.picture, kNeeded);
     }
+    for (int id : m_pictures.upcoming()) queue(id, kUpcoming);
+    m_pictures.clearUpcoming();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].held >= m_frame && m_entries[i].state == State::None) queue(int(i), kHeld);
     collect(m_options.uploadMillis);
     size_t missing = 0;
     for (const DrawQuad& q : list.quads)

@@ -222,11 +222,11 @@ TEST_F(Textures, AnimationFramesAnnouncedAheadAreDecodedBeforeTheyShow) {
     EXPECT_TRUE(resident(2)) << "kept for a while although no scene holds it yet";
 }
 
-TEST(VideoTextures, AChangeOfScenesReleasesThePicturesOfTheOldOneAndATransitionKeepsBoth) {
+TEST(VideoTextures, AChangeOfScenesReleasesThePicturesOfTheOldOneAndATransitionKeepsWhatItShows) {
     char tmpl[] = "/tmp/vx-video-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string dir = tmpl;
-    for (const char* name : {"old.png", "new.png", "hidden.png"})
+    for (const char* name : {"old.png", "old_hidden.png", "new.png", "hidden.png"})
         fixtures::writeFile(dir + "/" + name, fixtures::png(100, 100));
     {
         eng::headless::HeadlessEngine::Options o;
@@ -238,11 +238,15 @@ TEST(VideoTextures, AChangeOfScenesReleasesThePicturesOfTheOldOneAndATransitionK
         ASSERT_TRUE(video);
         eng::Scene* first = eng::Scene::create();
         first->addChild(eng::Sprite::create("old.png"));
+        eng::Sprite* oldHidden = eng::Sprite::create("old_hidden.png");
+        oldHidden->setVisible(false);
+        first->addChild(oldHidden);
         d.runWithScene(first);
         engine.runFrames(1);
         video->draw(d.drawList(), *d.getView());
+        video->textures().settle();
         const size_t one = 100 * 100 * 4;
-        EXPECT_EQ(video->textures().residentBytes(), one);
+        EXPECT_EQ(video->textures().residentBytes(), 2 * one);
         // The next scene holds a hidden sprite too: it is decoded before it is ever shown.
         eng::Scene* second = eng::Scene::create();
         second->addChild(eng::Sprite::create("new.png"));
@@ -253,7 +257,9 @@ TEST(VideoTextures, AChangeOfScenesReleasesThePicturesOfTheOldOneAndATransitionK
         engine.runFrames(1);
         video->draw(d.drawList(), *d.getView());
         video->textures().settle();
-        EXPECT_EQ(video->textures().residentBytes(), 3 * one) << "during the transition both scenes are held";
+        EXPECT_EQ(video->textures().residentBytes(), 3 * one)
+            << "during the transition what the old scene shows stays, what it hides goes";
+        EXPECT_EQ(video->textures().peakResidentBytes(), 3 * one) << "and it goes before the new ones come";
         engine.runFrames(40);
         video->draw(d.drawList(), *d.getView());
         EXPECT_EQ(video->textures().residentBytes(), 2 * one) << "the old scene's picture is gone";
