@@ -27,20 +27,26 @@ bool savePng(SDL_Renderer* renderer, const std::string& path) {
         log("screenshot %s: no output to read (%s)", path.c_str(), SDL_GetError());
         return false;
     }
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    // In the byte order the PNG writer takes as it is: any other costs a converted copy of the frame.
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!shot) {
         log("screenshot %s: %s", path.c_str(), SDL_GetError());
         return false;
     }
-    bool ok =
-        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    // Read a band of rows at a time: a GL renderer reads through a buffer of the size asked for.
+    constexpr int kBand = 64;
+    auto* px = static_cast<uint8_t*>(shot->pixels);
+    bool ok = true;
+    for (int y = 0; y < h && ok; y += kBand) {
+        const SDL_Rect band{0, y, w, std::min(kBand, h - y)};
+        ok = SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_RGBA32, px + y * shot->pitch, shot->pitch) == 0;
+    }
     if (!ok) log("screenshot %s: could not read the frame (%s)", path.c_str(), SDL_GetError());
     if (ok) {
         // The frame is opaque; what a target texture left in alpha is not part of the picture.
-        auto* px = static_cast<uint8_t*>(shot->pixels);
         for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(px + y * shot->pitch);
-            for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+            uint8_t* row = px + y * shot->pitch;
+            for (int x = 0; x < w; ++x) row[x * 4 + 3] = 0xFF;
         }
         ok = IMG_SavePNG(shot, path.c_str()) == 0;
         if (!ok) log("screenshot %s: could not be written (%s)", path.c_str(), IMG_GetError());
