@@ -26,7 +26,8 @@ namespace {
 constexpr int kNeeded = 3, kUpcoming = 2, kHeld = 1;
 // An announced animation frame is kept this long even before it is drawn.
 constexpr uint64_t kUpcomingFrames = 60;
-// Decoded pixels waiting for the main thread; the workers pause beyond this.
+// Decoded pixels being decoded or waiting for the main thread: a worker starts a picture only
+// while it fits beside them (or when there are none: a larger one goes alone).
 constexpr size_t kMaxBacklog = size_t(6) << 20;
 // Pictures this small are decoded on the spot rather than holding a frame for them.
 constexpr uint64_t kDecodeNowBytes = 256 * 1024;
@@ -143,17 +144,23 @@ void TextureCache::work() {
 #endif
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || (!m_jobs.empty() && m_backlog < kMaxBacklog); });
-        if (m_stop) return;
-        auto best = std::min_element(m_jobs.begin(), m_jobs.end(), [](const Job& a, const Job& b) {
-            return a.priority != b.priority ? a.priority > b.priority : a.order < b.order;
+        auto best = m_jobs.end();
+        m_wake.wait(lock, [this, &best] {
+            if (m_stop) return true;
+            best = std::min_element(m_jobs.begin(), m_jobs.end(), [](const Job& a, const Job& b) {
+                return a.priority != b.priority ? a.priority > b.priority : a.order < b.order;
+            });
+            return best != m_jobs.end() && (m_backlog == 0 || m_backlog + best->decodedBytes <= kMaxBacklog);
         });
+        if (m_stop) return;
         Job job = std::move(*best);
         m_jobs.erase(best);
+        m_backlog += job.decodedBytes;
         lock.unlock();
         auto result = std::make_unique<Result>(decodeJob(job));
         lock.lock();
-        m_backlog += result->picture.bytes();
+        // What it came to (nothing, when it failed) is what waits.
+        m_backlog -= std::min(m_backlog, job.decodedBytes - std::min(job.decodedBytes, result->picture.bytes()));
         m_results.push_back(std::move(result));
         m_done.notify_all();
     }
@@ -188,7 +195,7 @@ void TextureCache::queue(int id, int priority) {
     e.priority = priority;
     e.queuedBytes = static_cast<size_t>(info.decodedBytes());
     m_queuedBytes += e.queuedBytes;
-    Job job{id, priority, m_nextOrder++, info.bytes.empty() ? info.name : std::string(), info.bytes};
+    Job job{id, priority, m_nextOrder++, e.queuedBytes, info.bytes.empty() ? info.name : std::string(), info.bytes};
     // Without workers, and for small pictures the frame is waiting for, decoding here is quickest.
     if (m_workers.empty() || (priority == kNeeded && info.decodedBytes() <= kDecodeNowBytes)) {
         Result r = decodeJob(job);
@@ -457,6 +464,7 @@ void TextureCache::endFrame() {
             it = m_jobs.erase(it);
         }
     }
+    if (m_scenesChanged) giveBackHeap();
     m_scenesChanged = false;
     ++m_frame;
 }
@@ -471,7 +479,17 @@ size_t TextureCache::releaseUnused() {
     // endFrame() has moved on: the last frame drawn is the one before.
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].state == State::Ready && m_entries[i].lastDrawn + 1 != m_frame) release(int(i));
+    giveBackHeap();
     return before - m_resident;
+}
+
+void TextureCache::giveBackHeap() {
+#ifdef __GLIBC__
+    // A change of scenes frees the old scenes' nodes, their textures' small parts in the driver and
+    // whatever the driver compiled for them; glibc keeps the pages of such holes until asked (well
+    // under a millisecond here).
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace eng::sdl

@@ -103,6 +103,7 @@ private:
         int id;
         int priority;
         uint64_t order;
+        size_t decodedBytes;
         std::string name;   // read through the file lookup
         std::string bytes;  // or decoded from these (pictures embedded in particle files)
     };
@@ -118,6 +119,8 @@ private:
     bool makeRoom(size_t bytes, bool evenHeld);
     void release(int id);
     Result decodeJob(const Job& job) const;
+    // Returns the heap's free pages to the system.
+    static void giveBackHeap();
     void work();
 
     SDL_Renderer* m_renderer;
@@ -143,7 +146,7 @@ private:
     std::vector<Job> m_jobs;
     std::vector<std::unique_ptr<Result>> m_results;
     std::vector<std::unique_ptr<Result>> m_taken;  // main thread: results waiting for upload
-    size_t m_backlog = 0;  // bytes decoded and not yet taken by the main thread
+    size_t m_backlog = 0;  // bytes being decoded or decoded and not yet uploaded
     uint64_t m_nextOrder = 0;
     bool m_stop = false;
     std::vector<std::thread> m_workers;
