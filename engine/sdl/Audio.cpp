@@ -39,8 +39,8 @@ MixerAudio::~MixerAudio() {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     freeMusic();
-    for (auto& [name, c] : m_chunks)
-        if (c) Mix_FreeChunk(c);
+    for (auto& [name, e] : m_chunks)
+        if (e.chunk) Mix_FreeChunk(e.chunk);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -54,7 +54,10 @@ std::optional<std::string> MixerAudio::load(const std::string& file, const char*
 }
 
 Mix_Chunk* MixerAudio::chunk(const std::string& file) {
-    if (auto it = m_chunks.find(file); it != m_chunks.end()) return it->second;
+    if (auto it = m_chunks.find(file); it != m_chunks.end()) {
+        it->second.lastPlayed = ++m_plays;
+        return it->second.chunk;
+    }
     Mix_Chunk* c = nullptr;
     if (std::optional<std::string> bytes = load(file, "sound")) {
         // Effects are decoded whole here; the bytes can go afterwards.
@@ -64,8 +67,28 @@ Mix_Chunk* MixerAudio::chunk(const std::string& file) {
         if (rw) SDL_RWclose(rw);
         if (!c) log("sound \"%s\" could not be decoded (%s)", file.c_str(), Mix_GetError());
     }
-    m_chunks.emplace(file, c);
+    m_chunks.emplace(file, Effect{c, ++m_plays});
+    if (c) m_cachedBytes += c->alen;
     return c;
+}
+
+void MixerAudio::trimEffects(const Mix_Chunk* keep) {
+    while (m_cachedBytes > m_cacheLimit) {
+        auto oldest = m_chunks.end();
+        for (auto it = m_chunks.begin(); it != m_chunks.end(); ++it) {
+            Mix_Chunk* c = it->second.chunk;
+            if (!c || c == keep || (oldest != m_chunks.end() && it->second.lastPlayed >= oldest->second.lastPlayed))
+                continue;
+            bool playing = false;
+            for (int ch = 0; ch < kChannels && !playing; ++ch) playing = Mix_Playing(ch) && Mix_GetChunk(ch) == c;
+            if (!playing) oldest = it;
+        }
+        if (oldest == m_chunks.end()) return;
+        // Decoded again when it is next played.
+        m_cachedBytes -= std::min<size_t>(m_cachedBytes, oldest->second.chunk->alen);
+        Mix_FreeChunk(oldest->second.chunk);
+        m_chunks.erase(oldest);
+    }
 }
 
 void MixerAudio::playMusic(const std::string& file, bool loop) {
@@ -125,6 +148,7 @@ unsigned MixerAudio::playEffect(const std::string& file, bool loop) {
     if (!m_open && !m_reported.count(file) && !m_files.exists(file)) load(file, "sound");
     if (!c) return id;
     int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    trimEffects(c);
     // All channels busy: the effect is dropped, as a phone's sound pool would.
     if (channel < 0 || channel >= static_cast<int>(m_channelOwner.size())) return id;
     if (unsigned old = m_channelOwner[static_cast<size_t>(channel)]) m_channels.erase(old);

@@ -2,6 +2,8 @@
 // (folders, zip packs, the app package), never opened by path.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -41,11 +43,17 @@ public:
 
     // True when sound reaches a device.
     bool hasDevice() const { return m_open; }
+    // Effects stay decoded for their next play up to this many bytes (the least recently played
+    // that are not playing go first); those playing are kept whatever they take.
+    void setEffectCacheBytes(size_t bytes) { m_cacheLimit = bytes; }
+    size_t decodedEffectBytes() const { return m_cachedBytes; }
 
 private:
     // The bytes of a sound, or nothing with one log line per name that cannot be read.
     std::optional<std::string> load(const std::string& file, const char* what);
     Mix_Chunk* chunk(const std::string& file);
+    // Frees decoded effects beyond the cache's size, never `keep` or one that is playing.
+    void trimEffects(const Mix_Chunk* keep);
     void freeMusic();
 
     const FileLookup& m_files;
@@ -54,7 +62,15 @@ private:
     _Mix_Music* m_music = nullptr;
     SDL_RWops* m_musicStream = nullptr;
     std::string m_musicBytes;  // the mixer streams music from these while it plays
-    std::unordered_map<std::string, Mix_Chunk*> m_chunks;  // null for sounds that failed
+    struct Effect {
+        Mix_Chunk* chunk = nullptr;  // null for sounds that failed
+        uint64_t lastPlayed = 0;
+    };
+    std::unordered_map<std::string, Effect> m_chunks;
+    uint64_t m_plays = 0;
+    size_t m_cachedBytes = 0;
+    // About six seconds of sound as the mixer holds it (44.1 kHz, 16-bit stereo).
+    size_t m_cacheLimit = size_t(1) << 20;
     std::unordered_set<std::string> m_reported;
     // Which effect id each mixer channel is playing, so a stale id never stops a newer sound.
     std::vector<unsigned> m_channelOwner;

@@ -125,3 +125,31 @@ TEST_F(SdlAssets, SoundsAndMusicAreReadThroughTheLookupFromAPack) {
     }
     unsetenv("SDL_AUDIODRIVER");
 }
+
+TEST_F(SdlAssets, DecodedEffectsAreKeptWithinTheirCacheButNeverWhilePlaying) {
+    eng::FileLookup files;
+    files.setSearchPaths({dir});
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) fixtures::writeFile(dir + "/" + name, wav());
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        eng::sdl::MixerAudio audio(files, /*silent=*/false);
+        ASSERT_TRUE(audio.hasDevice()) << "the dummy sound driver";
+        audio.playEffect("a.wav");
+        const size_t one = audio.decodedEffectBytes();
+        ASSERT_GT(one, 0u);
+        audio.setEffectCacheBytes(2 * one);
+        audio.playEffect("b.wav");
+        audio.playEffect("a.wav");  // a played last: b is the oldest
+        audio.playEffect("c.wav");
+        EXPECT_EQ(audio.decodedEffectBytes(), 3 * one) << "all three are playing: none may go";
+        audio.stopAllEffects();
+        audio.playEffect("a.wav");
+        audio.setEffectCacheBytes(one);
+        audio.stopAllEffects();
+        audio.playEffect("b.wav");  // decoded again; the others go, least recently played first
+        EXPECT_EQ(audio.decodedEffectBytes(), one);
+        EXPECT_TRUE(Mix_Playing(-1) == 1);
+        EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+    }
+    unsetenv("SDL_AUDIODRIVER");
+}
