@@ -26,9 +26,10 @@ namespace {
 constexpr int kNeeded = 3, kUpcoming = 2, kHeld = 1;
 // An announced animation frame is kept this long even before it is drawn.
 constexpr uint64_t kUpcomingFrames = 60;
-// Decoded pixels being decoded or waiting for the main thread: a worker starts a picture only
-// while it fits beside them (or when there are none: a larger one goes alone).
-constexpr size_t kMaxBacklog = size_t(6) << 20;
+// Decoded pixels being decoded or waiting for the main thread, about one full-screen picture: a
+// worker starts a picture only while it fits beside them (or when there are none: a larger one
+// goes alone).
+constexpr size_t kMaxBacklog = size_t(3) << 20;
 // Pictures this small are decoded on the spot rather than holding a frame for them.
 constexpr uint64_t kDecodeNowBytes = 256 * 1024;
 
