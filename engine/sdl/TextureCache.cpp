@@ -286,6 +286,16 @@ void TextureCache::upload(Result& r) {
     ++m_uploads;
 }
 
+void TextureCache::sortForRelease() {
+    // What nobody holds goes first, then the longest unused.
+    std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
+        const Entry &x = m_entries[size_t(a)], &y = m_entries[size_t(b)];
+        bool xh = x.held >= m_frame, yh = y.held >= m_frame;
+        if (xh != yh) return !xh;
+        return std::max(x.lastDrawn, x.held) < std::max(y.lastDrawn, y.held);
+    });
+}
+
 bool TextureCache::makeRoom(size_t bytes, bool evenHeld) {
     if (m_resident + bytes <= m_options.budgetBytes) return true;
     // Never what this frame draws or has drawn: the renderer may hold its texture in a batch.
@@ -295,13 +305,7 @@ bool TextureCache::makeRoom(size_t bytes, bool evenHeld) {
         if (e.state != State::Ready || e.needed == m_frame || e.lastDrawn == m_frame) continue;
         if (evenHeld || e.held < m_frame) m_order.push_back(int(i));
     }
-    // What nobody holds goes first, then the longest unused.
-    std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
-        const Entry &x = m_entries[size_t(a)], &y = m_entries[size_t(b)];
-        bool xh = x.held >= m_frame, yh = y.held >= m_frame;
-        if (xh != yh) return !xh;
-        return std::max(x.lastDrawn, x.held) < std::max(y.lastDrawn, y.held);
-    });
+    sortForRelease();
     for (int id : m_order) {
         if (m_resident + bytes <= m_options.budgetBytes) break;
         release(id);
@@ -435,12 +439,7 @@ void TextureCache::endFrame() {
         m_order.clear();
         for (size_t i = 0; i < m_entries.size(); ++i)
             if (m_entries[i].state == State::Ready && m_entries[i].lastDrawn != now) m_order.push_back(int(i));
-        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
-            const Entry &x = m_entries[size_t(a)], &y = m_entries[size_t(b)];
-            bool xh = x.held >= m_frame, yh = y.held >= m_frame;
-            if (xh != yh) return !xh;
-            return std::max(x.lastDrawn, x.held) < std::max(y.lastDrawn, y.held);
-        });
+        sortForRelease();
         for (int id : m_order) {
             if (m_resident <= m_options.budgetBytes) break;
             release(id);

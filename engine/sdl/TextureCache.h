@@ -118,6 +118,8 @@ private:
     // holds only when `evenHeld`. False when they still do not fit.
     bool makeRoom(size_t bytes, bool evenHeld);
     void release(int id);
+    // Orders m_order's pictures as they should go when room is needed.
+    void sortForRelease();
     Result decodeJob(const Job& job) const;
     // Returns the heap's free pages to the system.
     static void giveBackHeap();
