@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,20 +223,36 @@ TEST_F(Textures, AnimationFramesAnnouncedAheadAreDecodedBeforeTheyShow) {
     EXPECT_TRUE(resident(2)) << "kept for a while although no scene holds it yet";
 }
 
-TEST(VideoTextures, AChangeOfScenesReleasesThePicturesOfTheOldOneAndATransitionKeepsWhatItShows) {
-    char tmpl[] = "/tmp/vx-video-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
-    for (const char* name : {"old.png", "old_hidden.png", "new.png", "hidden.png"})
-        fixtures::writeFile(dir + "/" + name, fixtures::png(100, 100));
-    {
+// A headless game engine over a folder of 100 x 100 pictures, drawn through an offscreen video.
+struct EngineWithVideo {
+    explicit EngineWithVideo(std::initializer_list<const char*> pictures) {
+        char tmpl[] = "/tmp/vx-video-XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        for (const char* name : pictures) fixtures::writeFile(dir + "/" + name, fixtures::png(100, 100));
         eng::headless::HeadlessEngine::Options o;
         o.settingsFolder = dir + "/store";
         o.assetFolders = {dir};
-        eng::headless::HeadlessEngine engine(o);
+        engine = std::make_unique<eng::headless::HeadlessEngine>(o);
+        video = eng::sdl::Video::openOffscreen({200, 200}, engine->director().pictures());
+    }
+    ~EngineWithVideo() {
+        video.reset();
+        engine.reset();
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    std::string dir;
+    std::unique_ptr<eng::headless::HeadlessEngine> engine;
+    std::unique_ptr<eng::sdl::Video> video;
+};
+
+TEST(VideoTextures, AChangeOfScenesReleasesThePicturesOfTheOldOneAndATransitionKeepsWhatItShows) {
+    EngineWithVideo w({"old.png", "old_hidden.png", "new.png", "hidden.png"});
+    ASSERT_TRUE(w.video);
+    {
+        eng::headless::HeadlessEngine& engine = *w.engine;
         eng::Director& d = engine.director();
-        auto video = eng::sdl::Video::openOffscreen({200, 200}, d.pictures());
-        ASSERT_TRUE(video);
+        eng::sdl::Video* video = w.video.get();
         eng::Scene* first = eng::Scene::create();
         first->addChild(eng::Sprite::create("old.png"));
         eng::Sprite* oldHidden = eng::Sprite::create("old_hidden.png");
@@ -265,23 +282,15 @@ TEST(VideoTextures, AChangeOfScenesReleasesThePicturesOfTheOldOneAndATransitionK
         EXPECT_EQ(video->textures().residentBytes(), 2 * one) << "the old scene's picture is gone";
         EXPECT_TRUE(video->drewLastFrame());
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(VideoTextures, WarmFramesAllocateNothing) {
-    char tmpl[] = "/tmp/vx-video-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
-    for (const char* name : {"a.png", "b.png", "hidden.png", "next.png"})
-        fixtures::writeFile(dir + "/" + name, fixtures::png(100, 100));
+    EngineWithVideo w({"a.png", "b.png", "hidden.png", "next.png"});
+    ASSERT_TRUE(w.video);
     {
-        eng::headless::HeadlessEngine::Options o;
-        o.settingsFolder = dir + "/store";
-        o.assetFolders = {dir};
-        eng::headless::HeadlessEngine engine(o);
+        eng::headless::HeadlessEngine& engine = *w.engine;
         eng::Director& d = engine.director();
-        auto video = eng::sdl::Video::openOffscreen({200, 200}, d.pictures());
-        ASSERT_TRUE(video);
+        eng::sdl::Video* video = w.video.get();
         // What the per-frame set-up walks: sprites shown, hidden and nested, and a label.
         eng::Scene* scene = eng::Scene::create();
         eng::Sprite* a = eng::Sprite::create("a.png");
@@ -313,5 +322,4 @@ TEST(VideoTextures, WarmFramesAllocateNothing) {
         EXPECT_TRUE(video->drewLastFrame());
         EXPECT_EQ(video->textures().residentCount(), 4u);
     }
-    std::filesystem::remove_all(dir);
 }
