@@ -656,15 +656,11 @@ Rect outputBounds(const DrawQuad& q, const DesignToOutput& map) {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-bool sameMap(const DesignToOutput& a, const DesignToOutput& b) {
-    return a.ax == b.ax && a.bx == b.bx && a.ay == b.ay && a.by == b.by;
-}
-
 }  // namespace
 
 size_t StillLayer::watch(const DrawList& list, size_t count, const DesignToOutput& map, bool tints) {
     count = std::min(count, list.quads.size());
-    const size_t before = sameMap(map, m_map) ? m_last.size() : 0;
+    const size_t before = map == m_map ? m_last.size() : 0;
     m_map = map;
     size_t stayed = 0;
     bool staying = true;
@@ -706,7 +702,7 @@ void StillLayer::hold(const DrawList& list, size_t count, const DesignToOutput& 
 }
 
 bool StillLayer::stands(const DrawList& list, const DesignToOutput& map) const {
-    if (m_held.empty() || !sameMap(map, m_map) || list.quads.size() < m_held.size()) return false;
+    if (m_held.empty() || map != m_map || list.quads.size() < m_held.size()) return false;
     for (size_t i = 0; i < m_held.size(); ++i) {
         const Seen& h = m_held[i];
         const DrawQuad& q = list.quads[i];

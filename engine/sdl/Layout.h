@@ -42,6 +42,7 @@ struct DesignToOutput {
     static DesignToOutput make(const View& view, const Letterbox& box);
     // The output pixel of a design point.
     Vec2 apply(Vec2 p) const { return {ax * p.x + bx, ay * p.y + by}; }
+    bool operator==(const DesignToOutput&) const = default;
 };
 
 // A run of consecutive quads drawn by one call: same picture (or label, or solid), same blend.

@@ -620,9 +620,7 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     // The scene as the target holds it, while it draws the same and the sweep shows no more of it.
     const bool same = m_outgoing.compare(list, first, end - first);
     const bool held = same && m_shortcuts.wipe && m_targetHoldsOutgoing && m_outgoingVersions == versions &&
-                      m_outgoingShortcuts == m_shortcuts && m_outgoingMaxTexture == maxTextureSize() &&
-                      m_outgoingMap.ax == m_map.ax &&
-                      m_outgoingMap.bx == m_map.bx && m_outgoingMap.ay == m_map.ay && m_outgoingMap.by == m_map.by &&
+                      m_outgoingShortcuts == m_shortcuts && m_outgoingMaxTexture == maxTextureSize() && m_outgoingMap == m_map &&
                       box.minX() >= m_outgoingBox.minX() && box.maxX() <= m_outgoingBox.maxX() &&
                       box.minY() >= m_outgoingBox.minY() && box.maxY() <= m_outgoingBox.maxY();
     if (!held) {
