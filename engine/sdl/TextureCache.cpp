@@ -366,13 +366,23 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
     m_pictures.clearUpcoming();
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].held >= m_frame && m_entries[i].state == State::None) queue(int(i), kHeld);
+    const uint64_t start = SDL_GetPerformanceCounter();
     collect(m_options.uploadMillis);
+    const double uploading = millisSince(start);
     size_t missing = 0;
     for (const DrawQuad& q : list.quads)
         if (q.picture >= 0 && static_cast<size_t>(q.picture) < m_pictures.count())
             missing += m_entries[static_cast<size_t>(q.picture)].state == State::Queued;
+    if (policy == Missing::Hold) {
+        // The screen already waits for this frame's pictures; a long upload of the last of them
+        // is one more frame of waiting, not part of the first frame drawn. Once only: the next
+        // frame has nothing of its own left to upload.
+        const bool held = missing > 0 || (m_heldForPictures && m_options.holdAfterMillis > 0 &&
+                                          uploading > m_options.holdAfterMillis);
+        m_heldForPictures = missing > 0;
+        if (held) return false;
+    }
     if (missing == 0) return true;
-    if (policy == Missing::Hold) return false;
     for (;;) {
         collect(1e9);
         missing = 0;

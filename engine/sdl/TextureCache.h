@@ -39,6 +39,10 @@ public:
         size_t spareBytes = size_t(4) << 20;
         // Time a frame may spend uploading decoded pictures; at least one goes up per frame.
         double uploadMillis = 4;
+        // While frames are held for pictures still decoding, the frame whose uploads complete
+        // them is held too when those uploads took longer than this (0: never): the last whole
+        // frame stays up a moment longer, and the first frame drawn does not pay for them.
+        double holdAfterMillis = 2;
     };
     TextureCache(SDL_Renderer* renderer, PictureCache& pictures);
     TextureCache(SDL_Renderer* renderer, PictureCache& pictures, const Options& options);
@@ -51,7 +55,8 @@ public:
     // nor drawn go at once.
     void setHeld(const std::vector<int>& ids, uintptr_t scenes);
     // Gets every picture `list` draws ready. True when the frame can be drawn; false only under
-    // Hold, while one of them is still decoding.
+    // Hold, while one of them is still decoding, or when the frame after such a one spent more
+    // than Options::holdAfterMillis uploading the last of them.
     bool prepare(const DrawList& list, Missing policy);
     // The picture's texture for the frame being drawn; null when it has none (missing, refused,
     // broken, or not decoded yet).
@@ -137,6 +142,7 @@ private:
     uint64_t m_prepares = 0;
     uintptr_t m_scenes = 0;
     bool m_scenesChanged = false;
+    bool m_heldForPictures = false;  // the last prepare() held its frame for a picture decoding
     size_t m_resident = 0, m_peak = 0, m_uploads = 0;
     size_t m_queuedBytes = 0;  // decoded size of the pictures queued or decoding
     bool m_overBudgetLogged = false;

@@ -171,6 +171,43 @@ TEST_F(Textures, AWindowHoldsAFrameWhileItsPicturesDecodeAndAnOffscreenFrameWait
     cache->endFrame();
 }
 
+TEST_F(Textures, TheFrameThatUploadsWhatAHeldFrameWaitedForIsHeldOnceMoreWhenTheUploadIsLong) {
+    makePictures(2, 512);
+    // A threshold every upload passes, and none.
+    for (double holdAfter : {1e-9, 0.0}) {
+        SCOPED_TRACE(holdAfter);
+        open({.budgetBytes = size_t(64) << 20, .workers = 1, .keepFrames = 1000,
+              .spareBytes = size_t(64) << 20, .holdAfterMillis = holdAfter});
+        DrawList list = listOf({0});
+        EXPECT_FALSE(cache->prepare(list, Missing::Hold)) << "the worker has only just been given the picture";
+        bool drawn = false;
+        int tries = 0;
+        while (!resident(0) && tries < 2000) {
+            drawn = cache->prepare(list, Missing::Hold);
+            if (!resident(0)) SDL_Delay(1);
+            ++tries;
+        }
+        ASSERT_LT(tries, 2000);
+        EXPECT_EQ(drawn, holdAfter == 0) << "the frame that uploaded it";
+        EXPECT_TRUE(cache->prepare(list, Missing::Hold)) << "held once only";
+        EXPECT_NE(cache->texture(0), nullptr);
+        cache->endFrame();
+        // Decoding ahead holds no frame: while a held picture decodes and goes up, every frame
+        // that has its own pictures is drawn.
+        cache->setHeld({1}, 1);
+        tries = 0;
+        while (!resident(1) && tries < 2000) {
+            EXPECT_TRUE(cache->prepare(list, Missing::Hold));
+            EXPECT_NE(cache->texture(0), nullptr);
+            cache->endFrame();
+            if (!resident(1)) SDL_Delay(1);
+            ++tries;
+        }
+        EXPECT_LT(tries, 2000);
+        cache.reset();
+    }
+}
+
 TEST_F(Textures, BrokenPicturesNeverHoldAFrameAndSeeThroughIsKnownOnceDecoded) {
     fixtures::writeFile(dir + "/solid.png", fixtures::png(300, 300, {1, 2, 3, 255}));
     fixtures::writeFile(dir + "/glass.png", fixtures::png(300, 300, {1, 2, 3, 254}));
