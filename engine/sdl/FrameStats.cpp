@@ -70,6 +70,22 @@ float rank(const std::vector<float>& sorted, double p) {
 FrameStats::FrameStats() : m_bins(kBins, 0), m_outsideBins(kBins, 0) {
     m_window.reserve(4096);
     m_changes.reserve(64);
+    m_recent.reserve(kAround);
+}
+
+double FrameStats::SceneChange::aroundMedianMs() const {
+    if (around.empty()) return 0;
+    // Small and kept in arrival order: a sorted copy on the stack.
+    float sorted[2 * kAround];
+    const size_t n = std::min(around.size(), 2 * kAround);
+    std::copy(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(n), sorted);
+    std::sort(sorted, sorted + n);
+    return sorted[(n - 1) / 2];
+}
+
+double FrameStats::SceneChange::aroundRatio() const {
+    const double median = aroundMedianMs();
+    return median > 0 ? worstMs / median : 0;
 }
 
 void FrameStats::frameBegin(double now) {
@@ -99,9 +115,23 @@ void FrameStats::frameEnd(double now, std::string_view scene, const Counters& co
     if (change == Change::None) {
         ++m_outsideBins[binOf(ms)];
         ++m_outsideFrames;
+        if (m_recent.size() < kAround) {
+            m_recent.push_back(ms);
+        } else {
+            m_recent[m_recentNext] = ms;
+            m_recentNext = (m_recentNext + 1) % kAround;
+        }
+        if (!m_changes.empty() && m_changes.back().after < kAround) {
+            m_changes.back().around.push_back(ms);
+            ++m_changes.back().after;
+        }
         return;
     }
-    if (change == Change::Starts || m_changes.empty()) m_changes.emplace_back();
+    if (change == Change::Starts || m_changes.empty()) {
+        SceneChange& c = m_changes.emplace_back();
+        c.around.reserve(2 * kAround);
+        for (size_t k = 0; k < m_recent.size(); ++k) c.around.push_back(m_recent[(m_recentNext + k) % m_recent.size()]);
+    }
     SceneChange& c = m_changes.back();
     // Named by the scene of its last frame: the one it entered.
     if (c.scene != scene) c.scene.assign(scene);
@@ -119,8 +149,20 @@ void FrameStats::changes(Summary& out) const {
     out.outsideMedianMs = binRank(m_outsideBins, m_outsideFrames, 0.5);
     out.worstChangeRatio = out.outsideMedianMs > 0 ? out.worstChangeMs / out.outsideMedianMs : 0;
     out.changesOverTwice = 0;
-    for (const SceneChange& c : m_changes)
+    out.worstAroundRatio = 0;
+    out.changesOverTwiceAround = 0;
+    size_t worstAround = SIZE_MAX;
+    for (size_t i = 0; i < m_changes.size(); ++i) {
+        const SceneChange& c = m_changes[i];
         if (out.outsideMedianMs > 0 && c.worstMs > 2 * out.outsideMedianMs) ++out.changesOverTwice;
+        const double ratio = c.aroundRatio();
+        if (ratio > 2) ++out.changesOverTwiceAround;
+        if (ratio > out.worstAroundRatio) {
+            out.worstAroundRatio = ratio;
+            worstAround = i;
+        }
+    }
+    out.worstAroundScene.assign(worstAround < m_changes.size() ? m_changes[worstAround].scene : std::string());
 }
 
 bool FrameStats::reportDue(double now) const {
@@ -192,10 +234,12 @@ void FrameStats::formatChanges(const Summary& s, std::string_view label, std::st
     char buf[512];
     int n = std::snprintf(buf, sizeof buf,
                           "%.*s: %zu, worst frame %.2f ms entering %s, %.2fx the %.2f ms median frame outside "
-                          "scene changes; %zu with a frame over twice that",
+                          "scene changes; %zu with a frame over twice that; against the median frame of the "
+                          "screens around each, the worst is %.2fx (entering %s), %zu over twice",
                           static_cast<int>(label.size()), label.data(), s.sceneChanges, s.worstChangeMs,
                           s.worstChangeScene.empty() ? "-" : s.worstChangeScene.c_str(), s.worstChangeRatio,
-                          s.outsideMedianMs, s.changesOverTwice);
+                          s.outsideMedianMs, s.changesOverTwice, s.worstAroundRatio,
+                          s.worstAroundScene.empty() ? "-" : s.worstAroundScene.c_str(), s.changesOverTwiceAround);
     out.assign(buf, n > 0 ? std::min(static_cast<size_t>(n), sizeof buf - 1) : 0);
 }
 
@@ -283,9 +327,11 @@ void FrameReport::finish() {
     std::printf("%s\n", m_line.c_str());
     const auto& changes = m_stats.sceneChanges();
     for (size_t i = 0; i < changes.size(); ++i)
-        std::printf("stats, scene change %zu: %s, %zu frames, worst %.2f ms (%.2fx)\n", i + 1,
-                    changes[i].scene.c_str(), changes[i].frames, changes[i].worstMs,
-                    whole.outsideMedianMs > 0 ? changes[i].worstMs / whole.outsideMedianMs : 0.0);
+        std::printf("stats, scene change %zu: %s, %zu frames, worst %.2f ms (%.2fx; %.2fx the %.2f ms median of "
+                    "the screens around it)\n",
+                    i + 1, changes[i].scene.c_str(), changes[i].frames, changes[i].worstMs,
+                    whole.outsideMedianMs > 0 ? changes[i].worstMs / whole.outsideMedianMs : 0.0,
+                    changes[i].aroundRatio(), changes[i].aroundMedianMs());
     std::fflush(stdout);
 }
 

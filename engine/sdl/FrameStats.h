@@ -35,7 +35,14 @@ public:
         std::string scene;  // the scene it entered
         size_t frames = 0;
         double worstMs = 0;
+        // The frames of the screens around it: up to kAround frames outside scene changes just
+        // before it started and as many just after it ended.
+        std::vector<float> around;
+        size_t after = 0;
+        double aroundMedianMs() const;
+        double aroundRatio() const;  // worstMs against that median; 0 while it has none
     };
+    static constexpr size_t kAround = 120;
     // Figures over a stretch of frames.
     struct Summary {
         size_t frames = 0;
@@ -53,6 +60,10 @@ public:
         double outsideMedianMs = 0;
         double worstChangeRatio = 0;  // 0 while no frame outside a change is known
         size_t changesOverTwice = 0;  // changes with a frame over twice that median
+        // Each change against the median frame of the screens around it (SceneChange::around).
+        double worstAroundRatio = 0;
+        std::string worstAroundScene;
+        size_t changesOverTwiceAround = 0;
     };
 
     FrameStats();
@@ -105,6 +116,9 @@ private:
     size_t m_outsideFrames = 0;
     std::vector<SceneChange> m_changes;
     size_t m_worstChange = SIZE_MAX;  // index into m_changes
+    // The last kAround frames outside scene changes, oldest first from m_recentNext once full.
+    std::vector<float> m_recent;
+    size_t m_recentNext = 0;
 };
 
 // The frame figures of a running game: brackets each frame on the host's clock, prints a line once a

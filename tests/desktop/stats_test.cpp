@@ -135,6 +135,15 @@ TEST(FrameStats, SceneChangesAreMeasuredAgainstTheFramesOutsideThem) {
     EXPECT_EQ(line.rfind("stats, scene changes: 4, worst frame 25.00 ms entering Level_Screen, 2.5", 0), 0u) << line;
     EXPECT_NE(line.find("1 with a frame over twice"), std::string::npos) << line;
 
+    // The screens around each: the outside frames before it and after it, up to the next change.
+    const size_t after[] = {2, 2, 0, 1};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(changes[i].after, after[i]);
+        EXPECT_NEAR(changes[i].aroundMedianMs(), 10, 1e-3);
+    }
+    EXPECT_NEAR(changes[0].aroundRatio(), 2.5, 1e-3);
+
     // Before any frame outside a change there is nothing to measure against.
     FrameStats only;
     only.frameBegin(0);
@@ -156,3 +165,41 @@ TEST(FrameStats, TheLineNamesEveryFigure) {
 }
 
 }  // namespace
+
+TEST(FrameStats, EachSceneChangeIsAlsoMeasuredAgainstTheScreensAroundIt) {
+    using Change = FrameStats::Change;
+    // A light main screen, a heavy bath, a light level screen: the change out of the bath has a
+    // 30 ms frame, three times the run's median but 1.5 times the bath's and the levels' frames.
+    FrameStats s;
+    double t = 0;
+    auto frames = [&](int n, double ms, const char* scene, Change change = Change::None) {
+        for (int i = 0; i < n; ++i) {
+            s.frameBegin(t);
+            t += ms / 1000;
+            s.frameEnd(t, scene, {}, change);
+        }
+    };
+    frames(200, 10, "Main_Screen");
+    frames(1, 12, "Bath", Change::Starts);
+    frames(200, 20, "Bath");
+    frames(1, 30, "Level_Screen", Change::Starts);
+    frames(100, 10, "Level_Screen");
+    const auto& changes = s.sceneChanges();
+    ASSERT_EQ(changes.size(), 2u);
+    // Into the bath: 120 main-screen frames before, the bath's first 120 after.
+    EXPECT_EQ(changes[0].around.size(), 2 * FrameStats::kAround);
+    EXPECT_NEAR(changes[0].aroundMedianMs(), 10, 1e-3);
+    // Out of it: the bath's last 120 and the level screen's 100.
+    EXPECT_EQ(changes[1].around.size(), FrameStats::kAround + 100);
+    EXPECT_NEAR(changes[1].aroundMedianMs(), 20, 1e-3);
+    const FrameStats::Summary& whole = s.whole();
+    EXPECT_NEAR(whole.worstChangeRatio, 3, 0.05);
+    EXPECT_EQ(whole.changesOverTwice, 1u);
+    EXPECT_NEAR(whole.worstAroundRatio, 1.5, 1e-3);
+    EXPECT_EQ(whole.worstAroundScene, "Level_Screen");
+    EXPECT_EQ(whole.changesOverTwiceAround, 0u);
+    std::string line;
+    FrameStats::formatChanges(whole, "stats, scene changes", line);
+    EXPECT_NE(line.find("around each, the worst is 1.50x (entering Level_Screen), 0 over twice"), std::string::npos)
+        << line;
+}
