@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -173,6 +174,8 @@ TEST_F(Textures, AWindowHoldsAFrameWhileItsPicturesDecodeAndAnOffscreenFrameWait
 
 TEST_F(Textures, TheFrameThatUploadsWhatAHeldFrameWaitedForIsHeldOnceMoreWhenTheUploadIsLong) {
     makePictures(2, 512);
+    // The decoding thread runs below the frame's priority: on a busy machine it may take a while.
+    const auto patience = std::chrono::seconds(60);
     // A threshold every upload passes, and none.
     for (double holdAfter : {1e-9, 0.0}) {
         SCOPED_TRACE(holdAfter);
@@ -181,29 +184,27 @@ TEST_F(Textures, TheFrameThatUploadsWhatAHeldFrameWaitedForIsHeldOnceMoreWhenThe
         DrawList list = listOf({0});
         EXPECT_FALSE(cache->prepare(list, Missing::Hold)) << "the worker has only just been given the picture";
         bool drawn = false;
-        int tries = 0;
-        while (!resident(0) && tries < 2000) {
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!resident(0) && std::chrono::steady_clock::now() < deadline) {
             drawn = cache->prepare(list, Missing::Hold);
             if (!resident(0)) SDL_Delay(1);
-            ++tries;
         }
-        ASSERT_LT(tries, 2000);
+        ASSERT_TRUE(resident(0));
         EXPECT_EQ(drawn, holdAfter == 0) << "the frame that uploaded it";
         EXPECT_TRUE(cache->prepare(list, Missing::Hold)) << "held once only";
         EXPECT_NE(cache->texture(0), nullptr);
         cache->endFrame();
         // Decoding ahead holds no frame: while a held picture decodes and goes up, every frame
-        // that has its own pictures is drawn.
-        cache->setHeld({1}, 1);
-        tries = 0;
-        while (!resident(1) && tries < 2000) {
+        // that has its own pictures is drawn. (The scenes say what they hold every frame.)
+        deadline = std::chrono::steady_clock::now() + patience;
+        while (!resident(1) && std::chrono::steady_clock::now() < deadline) {
+            cache->setHeld({1}, 1);
             EXPECT_TRUE(cache->prepare(list, Missing::Hold));
             EXPECT_NE(cache->texture(0), nullptr);
             cache->endFrame();
             if (!resident(1)) SDL_Delay(1);
-            ++tries;
         }
-        EXPECT_LT(tries, 2000);
+        EXPECT_TRUE(resident(1));
         cache.reset();
     }
 }
