@@ -28,6 +28,18 @@ namespace {
 
 constexpr size_t kSmall = 64 * 64 * 4;  // one test picture's texture
 
+// Calls `step` until it returns true, a millisecond apart, for at most a minute: the decoding
+// threads run below the frame's priority, and on a busy machine they may take a while.
+template <class Step>
+bool eventually(Step step) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!step()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        SDL_Delay(1);
+    }
+    return true;
+}
+
 class Textures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,12 +170,7 @@ TEST_F(Textures, AWindowHoldsAFrameWhileItsPicturesDecodeAndAnOffscreenFrameWait
     open({.budgetBytes = size_t(64) << 20, .workers = 1, .keepFrames = 1000, .spareBytes = size_t(64) << 20});
     DrawList list = listOf({0});
     EXPECT_FALSE(cache->prepare(list, Missing::Hold)) << "the worker has only just been given the picture";
-    int tries = 0;
-    while (!cache->prepare(list, Missing::Hold) && tries < 2000) {
-        SDL_Delay(1);
-        ++tries;
-    }
-    ASSERT_LT(tries, 2000);
+    ASSERT_TRUE(eventually([&] { return cache->prepare(list, Missing::Hold); }));
     EXPECT_NE(cache->texture(0), nullptr);
     cache->endFrame();
     // Waiting: ready when prepare returns.
@@ -174,8 +181,6 @@ TEST_F(Textures, AWindowHoldsAFrameWhileItsPicturesDecodeAndAnOffscreenFrameWait
 
 TEST_F(Textures, TheFrameThatUploadsWhatAHeldFrameWaitedForIsHeldOnceMoreWhenTheUploadIsLong) {
     makePictures(2, 512);
-    // The decoding thread runs below the frame's priority: on a busy machine it may take a while.
-    const auto patience = std::chrono::seconds(60);
     // A threshold every upload passes, and none.
     for (double holdAfter : {1e-9, 0.0}) {
         SCOPED_TRACE(holdAfter);
@@ -184,27 +189,23 @@ TEST_F(Textures, TheFrameThatUploadsWhatAHeldFrameWaitedForIsHeldOnceMoreWhenThe
         DrawList list = listOf({0});
         EXPECT_FALSE(cache->prepare(list, Missing::Hold)) << "the worker has only just been given the picture";
         bool drawn = false;
-        auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!resident(0) && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(eventually([&] {
             drawn = cache->prepare(list, Missing::Hold);
-            if (!resident(0)) SDL_Delay(1);
-        }
-        ASSERT_TRUE(resident(0));
+            return resident(0);
+        }));
         EXPECT_EQ(drawn, holdAfter == 0) << "the frame that uploaded it";
         EXPECT_TRUE(cache->prepare(list, Missing::Hold)) << "held once only";
         EXPECT_NE(cache->texture(0), nullptr);
         cache->endFrame();
         // Decoding ahead holds no frame: while a held picture decodes and goes up, every frame
         // that has its own pictures is drawn. (The scenes say what they hold every frame.)
-        deadline = std::chrono::steady_clock::now() + patience;
-        while (!resident(1) && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_TRUE(eventually([&] {
             cache->setHeld({1}, 1);
             EXPECT_TRUE(cache->prepare(list, Missing::Hold));
             EXPECT_NE(cache->texture(0), nullptr);
             cache->endFrame();
-            if (!resident(1)) SDL_Delay(1);
-        }
-        EXPECT_TRUE(resident(1));
+            return resident(1);
+        }));
         cache.reset();
     }
 }
@@ -222,12 +223,8 @@ TEST_F(Textures, BrokenPicturesNeverHoldAFrameAndSeeThroughIsKnownOnceDecoded) {
     open({.budgetBytes = size_t(64) << 20, .workers = 2, .keepFrames = 1000, .spareBytes = size_t(64) << 20});
     log.clear();
     DrawList list = listOf({solid, glass, bad});
-    int tries = 0;
-    while (!cache->prepare(list, Missing::Hold) && tries < 2000) {
-        SDL_Delay(1);
-        ++tries;
-    }
-    ASSERT_LT(tries, 2000) << "a picture that fails to decode must not hold frames forever";
+    ASSERT_TRUE(eventually([&] { return cache->prepare(list, Missing::Hold); }))
+        << "a picture that fails to decode must not hold frames forever";
     EXPECT_EQ(cache->texture(bad), nullptr);
     EXPECT_NE(cache->texture(solid), nullptr);
     cache->endFrame();
