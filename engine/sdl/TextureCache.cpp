@@ -212,13 +212,13 @@ void TextureCache::queue(int id, int priority) {
 
 // ---- uploading and releasing ----------------------------------------------------------------
 
-void TextureCache::collect(double millis) {
+double TextureCache::collect(double millis) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         for (auto& r : m_results) m_taken.push_back(std::move(r));
         m_results.clear();
     }
-    if (m_taken.empty()) return;
+    if (m_taken.empty()) return 0;
     // What a frame waits for goes up first.
     std::stable_sort(m_taken.begin(), m_taken.end(), [this](const auto& a, const auto& b) {
         return entry(a->id).priority > entry(b->id).priority;
@@ -236,6 +236,7 @@ void TextureCache::collect(double millis) {
         m_backlog -= std::min(m_backlog, freed);
     }
     m_wake.notify_all();
+    return millisSince(start);
 }
 
 void TextureCache::unqueue(Entry& e) {
@@ -366,9 +367,7 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
     m_pictures.clearUpcoming();
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].held >= m_frame && m_entries[i].state == State::None) queue(int(i), kHeld);
-    const uint64_t start = SDL_GetPerformanceCounter();
-    collect(m_options.uploadMillis);
-    const double uploading = millisSince(start);
+    const double uploading = collect(m_options.uploadMillis);
     size_t missing = 0;
     for (const DrawQuad& q : list.quads)
         if (q.picture >= 0 && static_cast<size_t>(q.picture) < m_pictures.count())

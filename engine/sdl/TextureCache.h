@@ -116,7 +116,9 @@ private:
 
     Entry& entry(int id);
     void queue(int id, int priority);
-    void collect(double millis);
+    // Uploads what the workers have decoded, the most wanted first, for about `millis` (at least
+    // one); returns the milliseconds it spent.
+    double collect(double millis);
     void upload(Result& r);
     void unqueue(Entry& e);
     // Releases what the frame does not draw until `bytes` more fit in the budget; what a scene
