@@ -7,6 +7,10 @@
 
 namespace eng::sdl {
 
+bool inside(const Rect& in, const Rect& out) {
+    return in.minX() >= out.minX() && in.maxX() <= out.maxX() && in.minY() >= out.minY() && in.maxY() <= out.maxY();
+}
+
 Letterbox Letterbox::fit(Size frame, Size output) {
     Letterbox b;
     b.frame = frame;
@@ -462,10 +466,6 @@ bool uprightBounds(const PreparedQuad& q, Rect& out) {
     return along;
 }
 
-bool inside(const Rect& in, const Rect& out) {
-    return in.minX() >= out.minX() && in.maxX() <= out.maxX() && in.minY() >= out.minY() && in.maxY() <= out.maxY();
-}
-
 bool overlap(const Rect& a, const Rect& b) {
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
@@ -633,15 +633,6 @@ Rect intersection(const Rect& a, const Rect& b) {
     return x1 > x0 && y1 > y0 ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect();
 }
 
-bool contains(const Rect& outer, const Rect& inner) {
-    return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY() &&
-           inner.maxY() <= outer.maxY();
-}
-
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
-}
-
 // The bounds of a quad in output pixels.
 Rect outputBounds(const DrawQuad& q, const DesignToOutput& map) {
     Vec2 p = map.apply(q.corners[0]);
@@ -687,8 +678,7 @@ size_t StillLayer::watch(const DrawList& list, size_t count, const DesignToOutpu
     return steady;
 }
 
-void StillLayer::hold(const DrawList& list, size_t count, const DesignToOutput& map) {
-    (void)list;
+void StillLayer::hold(size_t count, const DesignToOutput& map) {
     count = std::min(count, m_last.size());
     m_held.assign(m_last.begin(), m_last.begin() + static_cast<std::ptrdiff_t>(count));
     for (Seen& h : m_held) {
@@ -712,12 +702,12 @@ bool StillLayer::stands(const DrawList& list, const DesignToOutput& map) const {
         }
         Rect bounds;
         if (!tintBounds(q, map, bounds) || !(q.color == h.quad.color) || !(q.blend == h.quad.blend) ||
-            !contains(bounds, h.part))
+            !inside(h.part, bounds))
             return false;
         // What of the tint the frame draws over the copy must not lie under a later held quad.
         for (size_t j = i + 1; j < m_held.size(); ++j) {
             const Rect later = outputBounds(list.quads[j], map);
-            if (overlaps(later, bounds) && !contains(h.part, later)) return false;
+            if (overlap(later, bounds) && !inside(later, h.part)) return false;
         }
     }
     return true;

@@ -45,6 +45,9 @@ struct DesignToOutput {
     bool operator==(const DesignToOutput&) const = default;
 };
 
+// Whether `in` lies wholly within `out` (edges may touch).
+bool inside(const Rect& in, const Rect& out);
+
 // A run of consecutive quads drawn by one call: same picture (or label, or solid), same blend.
 struct Batch {
     // Index of the first quad in the draw list, and how many follow it.
@@ -164,7 +167,7 @@ public:
     // `tints`, a tint stays only while it stays exactly.
     size_t watch(const DrawList& list, size_t count, const DesignToOutput& map, bool tints = true);
     // The layer now holds the first `count` quads of the frame watch() saw last.
-    void hold(const DrawList& list, size_t count, const DesignToOutput& map);
+    void hold(size_t count, const DesignToOutput& map);
     // True when the layer still shows the first quads of `list`: each held quad the same, a held
     // tint still covering the part the layer holds of it, and what the frame draws of a tint
     // beside that part under no later held quad.

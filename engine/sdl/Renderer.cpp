@@ -621,8 +621,7 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     const bool same = m_outgoing.compare(list, first, end - first);
     const bool held = same && m_shortcuts.wipe && m_targetHoldsOutgoing && m_outgoingVersions == versions &&
                       m_outgoingShortcuts == m_shortcuts && m_outgoingMaxTexture == maxTextureSize() && m_outgoingMap == m_map &&
-                      box.minX() >= m_outgoingBox.minX() && box.maxX() <= m_outgoingBox.maxX() &&
-                      box.minY() >= m_outgoingBox.minY() && box.maxY() <= m_outgoingBox.maxY();
+                      inside(box, m_outgoingBox);
     if (!held) {
         SDL_SetRenderTarget(m_renderer, m_target);
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
@@ -774,7 +773,7 @@ float Renderer::stillWeight(const DrawList& list, size_t quads) const {
 
 bool Renderer::buildStillLayer(const DrawList& list, size_t quads) {
     if (!makeTarget()) return false;
-    m_still.hold(list, quads, m_map);
+    m_still.hold(quads, m_map);
     // Its quads as the list has them, but of a tint only the part it holds.
     m_stillList.clear();
     m_stillList.texts = list.texts;

@@ -448,7 +448,7 @@ TEST(SdlLayout, StillLayerHoldsWhatStaysAndTintsByWhatTheyKeepCovering) {
     EXPECT_EQ(still.watch(frame(10, {0, 0}), 3, map), 0u);
     EXPECT_EQ(still.watch(frame(12.5f, {5, 0}), 3, map), 0u);
     EXPECT_EQ(still.watch(frame(11, {9, 0}), 3, map), 2u);
-    still.hold(frame(11, {9, 0}), 2, map);
+    still.hold(2, map);
     ASSERT_EQ(still.quads(), 2u);
     EXPECT_FALSE(still.tint(0));
     EXPECT_TRUE(still.tint(1));
@@ -485,7 +485,7 @@ TEST(SdlLayout, StillLayerHoldsWhatStaysAndTintsByWhatTheyKeepCovering) {
         return list;
     };
     for (float inset : {31.0f, 32.0f, 31.5f}) under.watch(framed(inset), 3, map);
-    under.hold(framed(31.5f), 3, map);
+    under.hold(3, map);
     EXPECT_TRUE(under.stands(framed(31.5f), map));
     EXPECT_FALSE(under.stands(framed(20), map));
 }
