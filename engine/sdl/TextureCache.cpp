@@ -198,7 +198,9 @@ void TextureCache::queue(int id, int priority) {
     m_queuedBytes += e.queuedBytes;
     Job job{id, priority, m_nextOrder++, e.queuedBytes, info.bytes.empty() ? info.name : std::string(), info.bytes};
     // Without workers, and for small pictures the frame is waiting for, decoding here is quickest.
-    if (m_workers.empty() || (priority == kNeeded && info.decodedBytes() <= kDecodeNowBytes)) {
+    const bool decodeHere = priority == kNeeded && info.decodedBytes() <= kDecodeNowBytes && m_mayDecodeHere &&
+                            (m_decodeHereUntil == 0 || SDL_GetPerformanceCounter() < m_decodeHereUntil);
+    if (m_workers.empty() || decodeHere) {
         Result r = decodeJob(job);
         upload(r);
         return;
@@ -341,8 +343,27 @@ void TextureCache::setHeld(const std::vector<int>& ids, uintptr_t scenes) {
 bool TextureCache::prepare(const DrawList& list, Missing policy) {
     // Everything the frame draws is marked before anything is uploaded, so that making room for
     // one of its pictures never releases another.
-    for (const DrawQuad& q : list.quads)
-        if (q.picture >= 0 && static_cast<size_t>(q.picture) < m_pictures.count()) entry(q.picture).needed = m_frame;
+    bool waitsAnyway = false;  // for a picture a worker has or will have
+    for (const DrawQuad& q : list.quads) {
+        if (q.picture < 0 || static_cast<size_t>(q.picture) >= m_pictures.count()) continue;
+        Entry& e = entry(q.picture);
+        e.needed = m_frame;
+        if (e.state == State::Queued) {
+            waitsAnyway = true;
+        } else if (e.state == State::None && !waitsAnyway) {
+            const PictureInfo& info = m_pictures.info(q.picture);
+            waitsAnyway = info.ok && info.decodedBytes() > kDecodeNowBytes &&
+                          (m_maxSide <= 0 || (info.width <= m_maxSide && info.height <= m_maxSide));
+        }
+    }
+    // A window frame decodes small pictures here only to be drawn at once, and only briefly: one
+    // that waits anyway, or has spent its time, leaves them to the workers, which decode while
+    // it waits for the next frame instead of lengthening this one.
+    if (policy == Missing::Hold) {
+        const double ticks = m_options.decodeHereMillis * 1e-3 * double(SDL_GetPerformanceFrequency());
+        m_mayDecodeHere = !waitsAnyway;
+        m_decodeHereUntil = SDL_GetPerformanceCounter() + static_cast<uint64_t>(ticks);
+    }
     for (int id : m_pictures.upcoming()) {
         Entry& e = entry(id);
         e.held = std::max(e.held, m_frame + kUpcomingFrames);
@@ -363,6 +384,8 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
         e.counted = m_prepares;
         queue(q.picture, kNeeded);
     }
+    m_mayDecodeHere = true;
+    m_decodeHereUntil = 0;
     for (int id : m_pictures.upcoming()) queue(id, kUpcoming);
     m_pictures.clearUpcoming();
     for (size_t i = 0; i < m_entries.size(); ++i)

@@ -43,6 +43,10 @@ public:
         // them is held too when those uploads took longer than this (0: never): the last whole
         // frame stays up a moment longer, and the first frame drawn does not pay for them.
         double holdAfterMillis = 2;
+        // A window frame (Missing::Hold) decodes small pictures it draws on the spot, rather than
+        // wait for a worker, for at most this long, and only when nothing else holds it back: a
+        // frame that waits for a larger picture anyway leaves them to the workers too.
+        double decodeHereMillis = 2;
     };
     TextureCache(SDL_Renderer* renderer, PictureCache& pictures);
     TextureCache(SDL_Renderer* renderer, PictureCache& pictures, const Options& options);
@@ -145,6 +149,10 @@ private:
     uintptr_t m_scenes = 0;
     bool m_scenesChanged = false;
     bool m_heldForPictures = false;  // the last prepare() held its frame for a picture decoding
+    // While prepare() queues a frame's pictures: whether small ones may be decoded here, and until
+    // when (a performance counter; 0: no limit).
+    bool m_mayDecodeHere = true;
+    uint64_t m_decodeHereUntil = 0;
     size_t m_resident = 0, m_peak = 0, m_uploads = 0;
     size_t m_queuedBytes = 0;  // decoded size of the pictures queued or decoding
     bool m_overBudgetLogged = false;

@@ -179,6 +179,29 @@ TEST_F(Textures, AWindowHoldsAFrameWhileItsPicturesDecodeAndAnOffscreenFrameWait
     cache->endFrame();
 }
 
+TEST_F(Textures, AWindowFrameDecodesSmallPicturesOnTheSpotOnlyWhenThatLetsItBeDrawnAtOnce) {
+    makePictures(3);  // small enough to be decoded on the spot
+    fixtures::writeFile(dir + "/large.png", fixtures::png(1024, 1024, {9, 9, 9, 255}));
+    const int large = pictures.lookup("large.png");
+    const TextureCache::Options options{.budgetBytes = size_t(64) << 20, .workers = 1, .keepFrames = 1000,
+                                        .spareBytes = size_t(64) << 20};
+    // Only small pictures: decoded here, and the frame is drawn at once.
+    open(options);
+    ASSERT_TRUE(cache->prepare(listOf({0, 1, 2}), Missing::Hold));
+    for (int id : {0, 1, 2}) EXPECT_NE(cache->texture(id), nullptr) << id;
+    cache->endFrame();
+    cache.reset();
+    // The frame waits for the large one anyway: the small ones queue behind it on the worker
+    // instead of lengthening this frame, and all come in together.
+    open(options);
+    const DrawList list = listOf({large, 0, 1, 2});
+    EXPECT_FALSE(cache->prepare(list, Missing::Hold));
+    for (int id : {0, 1, 2}) EXPECT_FALSE(resident(id)) << id;
+    ASSERT_TRUE(eventually([&] { return cache->prepare(list, Missing::Hold); }));
+    for (int id : {large, 0, 1, 2}) EXPECT_NE(cache->texture(id), nullptr) << id;
+    cache->endFrame();
+}
+
 TEST_F(Textures, TheFrameThatUploadsWhatAHeldFrameWaitedForIsHeldOnceMoreWhenTheUploadIsLong) {
     makePictures(2, 512);
     // A threshold every upload passes, and none.
