@@ -167,6 +167,10 @@ int Loop::run(desktop::ScriptPlayer* player) {
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / ticks;
             double interval = m_director.isAnimating() ? m_director.getAnimationInterval() : kPausedInterval;
             if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
+        } else if (m_windowed && !m_video.drewLastFrame()) {
+            // Uncapped, a frame held for pictures still decoding draws nothing: rather than spin,
+            // it leaves the core to the decoding threads for a moment.
+            SDL_Delay(1);
         }
     }
     // However the run ended, what the player earned is on disk.
