@@ -54,8 +54,10 @@ TextureCache::TextureCache(SDL_Renderer* renderer, PictureCache& pictures, const
 #ifdef __GLIBC__
     // Pictures come and go in megabytes. glibc raises its mmap threshold after the first such free,
     // and from then on keeps freed pixels in a heap it seldom gives back; a fixed threshold returns
-    // every released picture to the system.
-    static const bool tuned = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+    // every released picture to the system. Smaller pictures are decoded on the workers too: with
+    // one heap for every thread, what one frees another reuses, where heaps of their own would
+    // each keep a screen's worth of freed small pictures until the next change of scenes.
+    static const bool tuned = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1 && mallopt(M_ARENA_MAX, 1) == 1;
     (void)tuned;
 #endif
     SDL_RendererInfo info{};
