@@ -178,7 +178,7 @@ void TextureCache::queue(int id, int priority) {
         e.state = State::Failed;
         return;
     }
-    if (m_maxSide > 0 && (info.width > m_maxSide || info.height > m_maxSide)) {
+    if (tooLarge(info)) {
         log("picture \"%s\" is too large for this renderer: %d x %d, at most %d on a side", info.name.c_str(),
             info.width, info.height, m_maxSide);
         e.state = State::Failed;
@@ -200,7 +200,7 @@ void TextureCache::queue(int id, int priority) {
     m_queuedBytes += e.queuedBytes;
     Job job{id, priority, m_nextOrder++, e.queuedBytes, info.bytes.empty() ? info.name : std::string(), info.bytes};
     // Without workers, and for small pictures the frame is waiting for, decoding here is quickest.
-    const bool decodeHere = priority == kNeeded && info.decodedBytes() <= kDecodeNowBytes && m_mayDecodeHere &&
+    const bool decodeHere = priority == kNeeded && info.decodedBytes() <= kDecodeNowBytes &&
                             (m_decodeHereUntil == 0 || SDL_GetPerformanceCounter() < m_decodeHereUntil);
     if (m_workers.empty() || decodeHere) {
         Result r = decodeJob(job);
@@ -354,8 +354,7 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
             waitsAnyway = true;
         } else if (e.state == State::None && !waitsAnyway) {
             const PictureInfo& info = m_pictures.info(q.picture);
-            waitsAnyway = info.ok && info.decodedBytes() > kDecodeNowBytes &&
-                          (m_maxSide <= 0 || (info.width <= m_maxSide && info.height <= m_maxSide));
+            waitsAnyway = info.ok && info.decodedBytes() > kDecodeNowBytes && !tooLarge(info);
         }
     }
     // A window frame decodes small pictures here only to be drawn at once, and only briefly: one
@@ -363,8 +362,8 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
     // it waits for the next frame instead of lengthening this one.
     if (policy == Missing::Hold) {
         const double ticks = m_options.decodeHereMillis * 1e-3 * double(SDL_GetPerformanceFrequency());
-        m_mayDecodeHere = !waitsAnyway;
-        m_decodeHereUntil = SDL_GetPerformanceCounter() + static_cast<uint64_t>(ticks);
+        const uint64_t now = SDL_GetPerformanceCounter();
+        m_decodeHereUntil = waitsAnyway ? now : now + static_cast<uint64_t>(ticks);
     }
     for (int id : m_pictures.upcoming()) {
         Entry& e = entry(id);
@@ -386,7 +385,6 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
         e.counted = m_prepares;
         queue(q.picture, kNeeded);
     }
-    m_mayDecodeHere = true;
     m_decodeHereUntil = 0;
     for (int id : m_pictures.upcoming()) queue(id, kUpcoming);
     m_pictures.clearUpcoming();

@@ -132,6 +132,10 @@ private:
     // Orders m_order's pictures as they should go when room is needed.
     void sortForRelease();
     Result decodeJob(const Job& job) const;
+    // Larger than this renderer's textures can be.
+    bool tooLarge(const PictureInfo& info) const {
+        return m_maxSide > 0 && (info.width > m_maxSide || info.height > m_maxSide);
+    }
     // Returns the heap's free pages to the system.
     static void giveBackHeap();
     void work();
@@ -149,9 +153,8 @@ private:
     uintptr_t m_scenes = 0;
     bool m_scenesChanged = false;
     bool m_heldForPictures = false;  // the last prepare() held its frame for a picture decoding
-    // While prepare() queues a frame's pictures: whether small ones may be decoded here, and until
-    // when (a performance counter; 0: no limit).
-    bool m_mayDecodeHere = true;
+    // While prepare() queues a frame's pictures: until when small ones may be decoded here (a
+    // performance counter, already past when the frame waits anyway; 0: no limit).
     uint64_t m_decodeHereUntil = 0;
     size_t m_resident = 0, m_peak = 0, m_uploads = 0;
     size_t m_queuedBytes = 0;  // decoded size of the pictures queued or decoding
