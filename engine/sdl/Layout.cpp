@@ -647,6 +647,20 @@ Rect outputBounds(const DrawQuad& q, const DesignToOutput& map) {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
+// Whether `r` lies over what the frame draws of a tint of `bounds` beside the part `part` of it that
+// the layer holds (up to four strips around it; the whole tint when it holds none).
+bool overBeside(const Rect& r, const Rect& bounds, const Rect& part) {
+    if (!overlap(r, bounds)) return false;
+    if (part.size.width <= 0 || part.size.height <= 0) return true;
+    const float strips[4][4] = {{bounds.minX(), bounds.minY(), bounds.maxX(), part.minY()},
+                                {bounds.minX(), part.maxY(), bounds.maxX(), bounds.maxY()},
+                                {bounds.minX(), part.minY(), part.minX(), part.maxY()},
+                                {part.maxX(), part.minY(), bounds.maxX(), part.maxY()}};
+    for (const auto& s : strips)
+        if (s[2] > s[0] && s[3] > s[1] && overlap(r, Rect(s[0], s[1], s[2] - s[0], s[3] - s[1]))) return true;
+    return false;
+}
+
 }  // namespace
 
 size_t StillLayer::watch(const DrawList& list, size_t count, const DesignToOutput& map, bool tints) {
@@ -678,17 +692,47 @@ size_t StillLayer::watch(const DrawList& list, size_t count, const DesignToOutpu
     return steady;
 }
 
+void StillLayer::takePart(Seen& h) {
+    if (!h.tint) return;
+    // Whole pixels only, so what the frame draws beside it meets it without a seam.
+    const float x0 = std::ceil(h.kept.minX()), x1 = std::floor(h.kept.maxX());
+    const float y0 = std::ceil(h.kept.minY()), y1 = std::floor(h.kept.maxY());
+    h.part = x1 > x0 && y1 > y0 ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect();
+}
+
+size_t StillLayer::standing(size_t from) const {
+    // What the frame draws of a tint beside its part goes over the copy: a quad held after the
+    // tint must not lie there, or the layer would not stand even for the frame it was made in.
+    for (size_t j = std::max<size_t>(from, 1); j < m_held.size(); ++j) {
+        const Rect later = outputBounds(m_held[j].quad, m_map);
+        for (size_t i = 0; i < j; ++i) {
+            Rect bounds;
+            if (m_held[i].tint && tintBounds(m_held[i].quad, m_map, bounds) &&
+                overBeside(later, bounds, m_held[i].part))
+                return j;
+        }
+    }
+    return m_held.size();
+}
+
 void StillLayer::hold(size_t count, const DesignToOutput& map) {
     count = std::min(count, m_last.size());
-    m_held.assign(m_last.begin(), m_last.begin() + static_cast<std::ptrdiff_t>(count));
-    for (Seen& h : m_held) {
-        if (!h.tint) continue;
-        // Whole pixels only, so what the frame draws beside it meets it without a seam.
-        const float x0 = std::ceil(h.kept.minX()), x1 = std::floor(h.kept.maxX());
-        const float y0 = std::ceil(h.kept.minY()), y1 = std::floor(h.kept.maxY());
-        h.part = x1 > x0 && y1 > y0 ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect();
-    }
     m_map = map;
+    m_held.assign(m_last.begin(), m_last.begin() + static_cast<std::ptrdiff_t>(count));
+    for (Seen& h : m_held) takePart(h);
+    m_held.resize(standing(1));
+}
+
+bool StillLayer::grow(size_t count, const DesignToOutput& map) {
+    const size_t before = m_held.size();
+    count = std::min(count, m_last.size());
+    if (before == 0 || count <= before || map != m_map) return false;
+    for (size_t i = before; i < count; ++i) {
+        m_held.push_back(m_last[i]);
+        takePart(m_held.back());
+    }
+    m_held.resize(standing(before));
+    return m_held.size() > before;
 }
 
 bool StillLayer::stands(const DrawList& list, const DesignToOutput& map) const {
@@ -705,10 +749,8 @@ bool StillLayer::stands(const DrawList& list, const DesignToOutput& map) const {
             !inside(h.part, bounds))
             return false;
         // What of the tint the frame draws over the copy must not lie under a later held quad.
-        for (size_t j = i + 1; j < m_held.size(); ++j) {
-            const Rect later = outputBounds(list.quads[j], map);
-            if (overlap(later, bounds) && !inside(later, h.part)) return false;
-        }
+        for (size_t j = i + 1; j < m_held.size(); ++j)
+            if (overBeside(outputBounds(list.quads[j], map), bounds, h.part)) return false;
     }
     return true;
 }

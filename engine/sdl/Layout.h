@@ -166,8 +166,12 @@ public:
     // pixels); returns how many leading ones have stayed over the last three frames. Without
     // `tints`, a tint stays only while it stays exactly.
     size_t watch(const DrawList& list, size_t count, const DesignToOutput& map, bool tints = true);
-    // The layer now holds the first `count` quads of the frame watch() saw last.
+    // The layer now holds the first `count` quads of the frame watch() saw last, or fewer: none
+    // after a quad that lies where the frame draws a held tint beside the part it holds.
     void hold(size_t count, const DesignToOutput& map);
+    // The layer, as it is, takes the next quads of the frame watch() saw last, up to `count` (or
+    // fewer, as hold() takes them); what it held it keeps as held. False when it takes none.
+    bool grow(size_t count, const DesignToOutput& map);
     // True when the layer still shows the first quads of `list`: each held quad the same, a held
     // tint still covering the part the layer holds of it, and what the frame draws of a tint
     // beside that part under no later held quad.
@@ -186,6 +190,10 @@ private:
         Rect kept;  // of a tint: what it has covered in every frame it stayed
         Rect part;  // of a held tint: the whole pixels of `kept`
     };
+    // Of a tint: the whole pixels of what it kept covering.
+    static void takePart(Seen& h);
+    // How many held quads can stand, those before `from` known to.
+    size_t standing(size_t from) const;
     std::vector<Seen> m_last, m_held;
     size_t m_stayed = 0;  // what watch() found the frame before
     DesignToOutput m_map;

@@ -24,9 +24,11 @@ constexpr uint64_t kLabelKeepDraws = 300;
 // The largest label piece where the renderer names no limit of its own.
 constexpr int kDefaultMaxTexture = 4096;
 // A still layer is made when its quads fill this many canvases (blending counted half again), and
-// made again, holding more, once more quads have stayed the same for this many frames.
+// grows to hold more once more quads have stayed the same for this many frames.
 constexpr float kLayerWorth = 1.25f;
 constexpr int kLayerRegrowFrames = 30;
+// Each time quads it grew over move again soon after, it waits twice as long, up to this.
+constexpr int kLayerRegrowMostFrames = 480;
 // It holds at most this many quads: what is watched for staying each frame stays cheap.
 constexpr size_t kLayerMostQuads = 256;
 
@@ -99,6 +101,7 @@ SDL_BlendMode closestMode(BlendFunc b) {
 Renderer::Renderer(SDL_Renderer* renderer, PictureCache& pictures, const std::string& fontPath)
     : m_renderer(renderer),
       m_textures(std::make_unique<TextureCache>(renderer, pictures)),
+      m_regrowWait(kLayerRegrowFrames),
       m_buffers(std::make_unique<Buffers>()) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0) {
@@ -732,21 +735,37 @@ size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool radial
         const bool stands = usable && m_stillOutputW == m_outputW && m_stillOutputH == m_outputH &&
                             m_stillShortcuts == m_shortcuts && m_stillMaxTexture == maxTextureSize() &&
                             m_still.stands(list, m_map) && m_stillVersions == pictureVersions(list, m_still.quads());
-        if (!stands) m_still.drop();
+        if (!stands) {
+            if (steady == 0 || !usable) {
+                // A new screen, or none to hold: what moved on the last one says nothing of it.
+                m_regrowWait = kLayerRegrowFrames;
+            } else if (m_stillGrown && m_draws - m_stillGrewAt < 4 * static_cast<uint64_t>(m_regrowWait)) {
+                // What the layer last took moves again soon after it stayed still for a while (a
+                // pulse, a sway): growing over it each time costs more than it saves, so it waits
+                // longer for it to stay.
+                m_regrowWait = std::min(2 * m_regrowWait, kLayerRegrowMostFrames);
+            }
+            m_still.drop();
+        }
     }
     if (!usable) return 0;
-    bool build = false;
+    bool build = false, grow = false;
     if (m_still.quads() == 0) {
         build = steady > 0;
     } else if (steady > m_still.quads()) {
-        // More has come to stay: worth a layer that holds it too once it has stayed a while.
-        build = ++m_stillLonger >= kLayerRegrowFrames;
+        // More has come to stay: worth holding it too once it has stayed a while.
+        grow = ++m_stillLonger >= m_regrowWait;
     } else {
         m_stillLonger = 0;
     }
-    if (build && stillWeight(list, steady) >= kLayerWorth) {
+    if ((build || grow) && stillWeight(list, steady) >= kLayerWorth) {
         m_stillLonger = 0;
-        if (!buildStillLayer(list, steady)) m_still.drop();
+        if (grow ? growStillLayer(list, steady) : buildStillLayer(list, steady)) {
+            m_stillGrown = grow;
+            m_stillGrewAt = m_draws;
+        } else if (build) {
+            m_still.drop();
+        }
     }
     // Its pictures count as drawn, so the texture cache keeps them.
     for (size_t i = 0; i < m_still.quads(); ++i)
@@ -772,12 +791,28 @@ float Renderer::stillWeight(const DrawList& list, size_t quads) const {
 }
 
 bool Renderer::buildStillLayer(const DrawList& list, size_t quads) {
+    // Made first: a new target lets go of the layer.
     if (!makeTarget()) return false;
     m_still.hold(quads, m_map);
+    if (m_still.quads() == 0) return false;
+    drawIntoStillLayer(list, 0, m_still.quads());
+    return true;
+}
+
+bool Renderer::growStillLayer(const DrawList& list, size_t quads) {
+    const size_t from = m_still.quads();
+    // What the layer holds is already drawn: the quads it takes are drawn over it, as they would
+    // be drawn over those quads when it is made whole, which gives the same pixels.
+    if (!m_target || !m_still.grow(quads, m_map)) return false;
+    drawIntoStillLayer(list, from, m_still.quads());
+    return true;
+}
+
+void Renderer::drawIntoStillLayer(const DrawList& list, size_t from, size_t quads) {
     // Its quads as the list has them, but of a tint only the part it holds.
     m_stillList.clear();
     m_stillList.texts = list.texts;
-    for (size_t i = 0; i < quads; ++i) {
+    for (size_t i = from; i < quads; ++i) {
         DrawQuad q = list.quads[i];
         if (m_still.tint(i)) {
             const Rect part = m_still.part(i);
@@ -796,10 +831,12 @@ bool Renderer::buildStillLayer(const DrawList& list, size_t quads) {
     const size_t passes = planPasses(m_stillList, m_stillPasses);
     m_targetHoldsOutgoing = false;
     SDL_SetRenderTarget(m_renderer, m_target);
-    // Cleared as the output is: what shows through comes out the same.
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
+    if (from == 0) {
+        // Cleared as the output is: what shows through comes out the same.
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+    }
     setClip();
     // What the frame draws is counted once, by the copy.
     const size_t calls = m_drawCalls, drawn = m_quadsDrawn;
@@ -813,7 +850,6 @@ bool Renderer::buildStillLayer(const DrawList& list, size_t quads) {
     m_stillOutputH = m_outputH;
     m_stillShortcuts = m_shortcuts;
     m_stillMaxTexture = maxTextureSize();
-    return true;
 }
 
 void Renderer::prepareUnder(const DrawList& list) {

@@ -126,6 +126,10 @@ private:
     // when the leading quads have stayed long enough for it to pay.
     size_t stillLayer(const DrawList& list, size_t plainQuads, bool radial);
     bool buildStillLayer(const DrawList& list, size_t quads);
+    // Draws only the quads the layer takes over what it holds; false when that cannot be done.
+    bool growStillLayer(const DrawList& list, size_t quads);
+    // Quads [from, quads) of the list into the layer, which is cleared first when `from` is 0.
+    void drawIntoStillLayer(const DrawList& list, size_t from, size_t quads);
     // The still layer's copy and the parts of its tints the frame draws, as the pass's first quads.
     void prepareUnder(const DrawList& list);
     // The batches of `from` that hold quads in [first, end), into `out`.
@@ -157,6 +161,9 @@ private:
     Shortcuts m_stillShortcuts;
     int m_stillMaxTexture = 0;
     int m_stillLonger = 0;  // frames for which more quads than the layer holds have stayed
+    int m_regrowWait;       // frames they must stay before it grows to hold them
+    bool m_stillGrown = false;   // it last grew, rather than being made anew
+    uint64_t m_stillGrewAt = 0;  // the draw at which it was last made or grew
     DrawList m_stillList;   // what the layer is drawn from: its quads, of a tint the held part
     std::vector<Pass> m_stillPasses;
     // The pass's first quads when the still layer is used: the copy, then pieces of tints.

@@ -490,6 +490,53 @@ TEST(SdlLayout, StillLayerHoldsWhatStaysAndTintsByWhatTheyKeepCovering) {
     EXPECT_FALSE(under.stands(framed(20), map));
 }
 
+TEST(SdlLayout, StillLayerHoldsNoQuadOverWhatATintShowsBesideItsPartAndGrowsKeepingWhatItHeld) {
+    using eng::sdl::StillLayer;
+    const DesignToOutput map{1, 0, -1, 100};  // a 100 x 100 canvas, y down
+    const Color4B tint{123, 132, 125, 40};
+    // A picture, a tint and then three pictures: across the tint's edge, inside it, outside it.
+    auto frame = [&](float tintX) {
+        DrawList list;
+        list.addQuad(quad({0, 0, 100, 100}, {}, 0));
+        list.addQuad(quad({tintX, 20, 50, 50}, tint));
+        list.addQuad(quad({60, 30, 30, 10}, {}, 1));
+        list.addQuad(quad({30, 30, 10, 10}, {}, 1));
+        list.addQuad(quad({0, 80, 10, 10}, {}, 1));
+        return list;
+    };
+    // On whole pixels the tint is held whole: nothing of it is drawn beside, so the picture across
+    // its edge is held too, and the layer stands.
+    StillLayer whole;
+    for (int f = 0; f < 3; ++f) whole.watch(frame(20), 5, map);
+    whole.hold(5, map);
+    EXPECT_EQ(whole.quads(), 5u);
+    EXPECT_TRUE(whole.stands(frame(20), map));
+
+    // Off whole pixels a sliver of it is drawn beside its part each frame, under the picture across
+    // its edge: the layer stops before that picture, and what it holds stands.
+    StillLayer sliver;
+    for (int f = 0; f < 3; ++f) sliver.watch(frame(20.4f), 5, map);
+    sliver.hold(5, map);
+    EXPECT_EQ(sliver.quads(), 2u);
+    EXPECT_TRUE(sliver.stands(frame(20.4f), map));
+
+    // Growing keeps what was held and takes the next quads, as far as holding does.
+    StillLayer grown;
+    for (int f = 0; f < 3; ++f) grown.watch(frame(20), 5, map);
+    grown.hold(2, map);
+    EXPECT_FALSE(grown.grow(2, map));
+    EXPECT_FALSE(grown.grow(5, {2, 0, -2, 200}));
+    ASSERT_TRUE(grown.grow(4, map));
+    EXPECT_EQ(grown.quads(), 4u);
+    EXPECT_EQ(grown.part(1), Rect(20, 30, 50, 50));
+    EXPECT_TRUE(grown.stands(frame(20), map));
+    StillLayer stopped;
+    for (int f = 0; f < 3; ++f) stopped.watch(frame(20.4f), 5, map);
+    stopped.hold(2, map);
+    EXPECT_FALSE(stopped.grow(5, map));
+    EXPECT_EQ(stopped.quads(), 2u);
+}
+
 // Collects log lines.
 class LogCapture : public eng::LogSink {
 public:
@@ -898,6 +945,74 @@ TEST_F(Offscreen, StillLayerChangesNoPixel) {
     expectStillLayerChangesNoPixel(*video, shot, scene, pictures, false, 3);
     // The software renderer holds a tint only while it stays exactly.
     expectStillLayerChangesNoPixel(*video, shot, scene, pictures, true, 0);
+}
+
+// A backdrop, a tint over it and a blob that stay, a star that stays for a while and then moves, again and
+// again, and a tile that always moves.
+DrawList growFrame(const ShortcutScene& scene, eng::PictureCache& pictures, int frame, int stays) {
+    const DrawList all = scene.build(pictures);
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    list.addQuad(all.quads[0]);
+    list.addQuad(quad({0, 0, 160, 120}, {123, 132, 125, 40}));
+    list.addQuad(all.quads[2]);
+    // Still for `stays` frames, then three frames of moving.
+    const int step = frame / (stays + 3), at = frame % (stays + 3);
+    DrawQuad star = all.quads[4];
+    const float shift = float(step * 3 + std::max(0, at - stays + 1)) * 1.3f;
+    for (Vec2& c : star.corners) c = c + Vec2(shift, shift * 0.5f);
+    list.addQuad(star);
+    DrawQuad tile = all.quads.back();
+    for (Vec2& c : tile.corners) c = c + Vec2(float(frame % 40), float(frame % 7));
+    list.addQuad(tile);
+    list.endGroup();
+    return list;
+}
+
+// Once the star has stayed a while the layer grows to hold it, drawing only it over what it held:
+// the pixels are those of a plain draw all along. When the star moves again soon after, the layer
+// lets it go and waits longer before growing over it again.
+void expectStillLayerGrowsAndWaitsLonger(std::unique_ptr<eng::sdl::Video>& video,
+                                         std::unique_ptr<eng::sdl::Video> plain,
+                                         const std::function<Image(const DrawList&)>& shoot,
+                                         ShortcutScene& scene, eng::PictureCache& pictures) {
+    eng::sdl::Shortcuts none;
+    none.still = false;
+    plain->renderer().setShortcuts(none);
+    // Still for 80 frames, moving for 3 (80 to 82, 163 to 165, ...).
+    const int stays = 80;
+    std::vector<size_t> held;
+    for (int f = 0; f < 245; ++f) {
+        const DrawList list = growFrame(scene, pictures, f, stays);
+        const Image still = shoot(list);
+        held.push_back(video->renderer().stillQuads());
+        // Compared every frame the layer changes, and now and then elsewhere.
+        if (f % 9 == 0 || (held.size() > 1 && held[held.size() - 2] != held.back())) {
+            std::swap(video, plain);
+            const Image drawn = shoot(list);
+            std::swap(video, plain);
+            EXPECT_EQ(differing(still, drawn, 0), 0u) << "frame " << f << ", holding " << held.back();
+        }
+    }
+    // The star is held while it stays, let go when it moves, and held again 30 frames after.
+    EXPECT_EQ(held[40], 4u);
+    EXPECT_EQ(held[81], 3u);
+    EXPECT_EQ(held[100], 3u);
+    EXPECT_EQ(held[130], 4u);
+    // It moved again soon after: when it stays again, it is waited for twice as long.
+    EXPECT_EQ(held[164], 3u);
+    EXPECT_EQ(held[210], 3u);
+    EXPECT_EQ(held[240], 4u);
+}
+
+TEST_F(Offscreen, StillLayerGrowsOverWhatComesToStayAndWaitsLongerForWhatMovesAgain) {
+    ShortcutScene scene(
+        [this](const std::string& name, int w, int h, auto colour) { writePicture(name, w, h, colour); });
+    open({160, 120});
+    eng::View view("t", {160, 120});
+    expectStillLayerGrowsAndWaitsLonger(
+        video, eng::sdl::Video::openOffscreen({160, 120}, pictures, eng::sdl::kLabelFont),
+        [&](const DrawList& l) { return shoot(l, view); }, scene, pictures);
 }
 
 TEST_F(GlWindow, StillLayerChangesNoPixel) {
