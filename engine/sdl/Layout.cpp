@@ -648,20 +648,31 @@ Rect outputBounds(const DrawQuad& q, const DesignToOutput& map) {
 }
 
 // Whether `r` lies over what the frame draws of a tint of `bounds` beside the part `part` of it that
-// the layer holds (up to four strips around it; the whole tint when it holds none).
+// the layer holds.
 bool overBeside(const Rect& r, const Rect& bounds, const Rect& part) {
-    if (!overlap(r, bounds)) return false;
-    if (part.size.width <= 0 || part.size.height <= 0) return true;
-    const float strips[4][4] = {{bounds.minX(), bounds.minY(), bounds.maxX(), part.minY()},
-                                {bounds.minX(), part.maxY(), bounds.maxX(), bounds.maxY()},
-                                {bounds.minX(), part.minY(), part.minX(), part.maxY()},
-                                {part.maxX(), part.minY(), bounds.maxX(), part.maxY()}};
-    for (const auto& s : strips)
-        if (s[2] > s[0] && s[3] > s[1] && overlap(r, Rect(s[0], s[1], s[2] - s[0], s[3] - s[1]))) return true;
+    Rect strips[4];
+    for (size_t k = 0, n = besidePart(bounds, part, strips); k < n; ++k)
+        if (overlap(r, strips[k])) return true;
     return false;
 }
 
 }  // namespace
+
+size_t besidePart(const Rect& bounds, const Rect& part, Rect (&out)[4]) {
+    size_t n = 0;
+    auto add = [&](float x0, float y0, float x1, float y1) {
+        if (x1 > x0 && y1 > y0) out[n++] = Rect(x0, y0, x1 - x0, y1 - y0);
+    };
+    if (part.size.width <= 0 || part.size.height <= 0) {
+        add(bounds.minX(), bounds.minY(), bounds.maxX(), bounds.maxY());
+        return n;
+    }
+    add(bounds.minX(), bounds.minY(), bounds.maxX(), part.minY());
+    add(bounds.minX(), part.maxY(), bounds.maxX(), bounds.maxY());
+    add(bounds.minX(), part.minY(), part.minX(), part.maxY());
+    add(part.maxX(), part.minY(), bounds.maxX(), part.maxY());
+    return n;
+}
 
 size_t StillLayer::watch(const DrawList& list, size_t count, const DesignToOutput& map, bool tints) {
     count = std::min(count, list.quads.size());

@@ -199,6 +199,11 @@ private:
     DesignToOutput m_map;
 };
 
+// What the frame draws of a tint whose bounds are `bounds` beside the part `part` of it that a still
+// layer holds (output pixels): up to four strips around the part, or the whole tint when the part
+// is empty. Returns how many.
+size_t besidePart(const Rect& bounds, const Rect& part, Rect (&out)[4]);
+
 // Prepares a draw quad for the output: maps it, cuts a picture's fully transparent margins away
 // where that changes nothing, and puts a picture drawn 1:1 on whole pixels. `shape` is null for a
 // solid quad. False when nothing of it can show.

@@ -739,7 +739,7 @@ size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool radial
             if (steady == 0 || !usable) {
                 // A new screen, or none to hold: what moved on the last one says nothing of it.
                 m_regrowWait = kLayerRegrowFrames;
-            } else if (m_stillGrown && m_draws - m_stillGrewAt < 4 * static_cast<uint64_t>(m_regrowWait)) {
+            } else if (m_stillGrewAt > 0 && m_draws - m_stillGrewAt < 4 * static_cast<uint64_t>(m_regrowWait)) {
                 // What the layer last took moves again soon after it stayed still for a while (a
                 // pulse, a sway): growing over it each time costs more than it saves, so it waits
                 // longer for it to stay.
@@ -761,8 +761,7 @@ size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool radial
     if ((build || grow) && stillWeight(list, steady) >= kLayerWorth) {
         m_stillLonger = 0;
         if (grow ? growStillLayer(list, steady) : buildStillLayer(list, steady)) {
-            m_stillGrown = grow;
-            m_stillGrewAt = m_draws;
+            m_stillGrewAt = grow ? m_draws : 0;
         } else if (build) {
             m_still.drop();
         }
@@ -803,7 +802,7 @@ bool Renderer::growStillLayer(const DrawList& list, size_t quads) {
     const size_t from = m_still.quads();
     // What the layer holds is already drawn: the quads it takes are drawn over it, as they would
     // be drawn over those quads when it is made whole, which gives the same pixels.
-    if (!m_target || !m_still.grow(quads, m_map)) return false;
+    if (!m_still.grow(quads, m_map)) return false;
     drawIntoStillLayer(list, from, m_still.quads());
     return true;
 }
@@ -870,7 +869,7 @@ void Renderer::prepareUnder(const DrawList& list) {
     copy.quad.blend = false;
     copy.quad.nearest = true;
     m_under.push_back(copy);
-    // Of each tint, what lies beside the part the layer holds: up to four pieces around it.
+    // Of each tint, what lies beside the part the layer holds.
     for (size_t i = 0; i < m_still.quads(); ++i) {
         if (!m_still.tint(i)) continue;
         const DrawQuad& q = list.quads[i];
@@ -879,21 +878,12 @@ void Renderer::prepareUnder(const DrawList& list) {
         piece.blendMode = blendMode(q.blend);
         Rect b;
         uprightRect(piece.quad, b);
-        const Rect part = m_still.part(i);
         const PreparedQuad whole = piece.quad;
-        auto add = [&](float px0, float py0, float px1, float py1) {
-            if (px1 <= px0 || py1 <= py0) return;
-            piece.quad = cropQuad(whole, Rect(px0, py0, px1 - px0, py1 - py0));
+        Rect strips[4];
+        for (size_t k = 0, n = besidePart(b, m_still.part(i), strips); k < n; ++k) {
+            piece.quad = cropQuad(whole, strips[k]);
             m_under.push_back(piece);
-        };
-        if (part.size.width <= 0) {
-            add(b.minX(), b.minY(), b.maxX(), b.maxY());
-            continue;
         }
-        add(b.minX(), b.minY(), b.maxX(), part.minY());
-        add(b.minX(), part.maxY(), b.maxX(), b.maxY());
-        add(b.minX(), part.minY(), part.minX(), part.maxY());
-        add(part.maxX(), part.minY(), b.maxX(), part.maxY());
     }
 }
 

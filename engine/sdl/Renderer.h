@@ -162,8 +162,7 @@ private:
     int m_stillMaxTexture = 0;
     int m_stillLonger = 0;  // frames for which more quads than the layer holds have stayed
     int m_regrowWait;       // frames they must stay before it grows to hold them
-    bool m_stillGrown = false;   // it last grew, rather than being made anew
-    uint64_t m_stillGrewAt = 0;  // the draw at which it was last made or grew
+    uint64_t m_stillGrewAt = 0;  // the draw at which it last grew; 0 when it was last made anew
     DrawList m_stillList;   // what the layer is drawn from: its quads, of a tint the held part
     std::vector<Pass> m_stillPasses;
     // The pass's first quads when the still layer is used: the copy, then pieces of tints.
