@@ -584,13 +584,17 @@ PreparedQuad cropQuad(const PreparedQuad& q, const Rect& r) {
     // An upright quad: corners 0 and 2 are opposite; position and texture coordinate are affine in x and y.
     PreparedQuad out = q;
     const Vertex& a = q.v[0];
+    // The texture coordinate at (x, y) runs through the two corners beside corner 0: the one that
+    // lies across from it in x, the other in y. Upright is taken within a hundredth of a pixel, so
+    // the corner that differs in x by less is the one along y (a quarter-turned quad), and neither
+    // share may leave the quad, or a coordinate a rounding away from 0 would be divided by.
+    const bool along = std::fabs(q.v[1].pos.x - a.pos.x) >= std::fabs(q.v[3].pos.x - a.pos.x);
+    const Vertex& ux = along ? q.v[1] : q.v[3];
+    const Vertex& uy = along ? q.v[3] : q.v[1];
     for (Vertex& v : out.v) {
         const float x = std::clamp(v.pos.x, r.minX(), r.maxX()), y = std::clamp(v.pos.y, r.minY(), r.maxY());
-        // The texture coordinate at (x, y): through the two corners that differ in x and in y.
-        const Vertex& ux = std::fabs(q.v[1].pos.x - a.pos.x) > 0 ? q.v[1] : q.v[3];  // varies with x
-        const Vertex& uy = &ux == &q.v[1] ? q.v[3] : q.v[1];                          // varies with y
-        const float tx = ux.pos.x == a.pos.x ? 0 : (x - a.pos.x) / (ux.pos.x - a.pos.x);
-        const float ty = uy.pos.y == a.pos.y ? 0 : (y - a.pos.y) / (uy.pos.y - a.pos.y);
+        const float tx = ux.pos.x == a.pos.x ? 0 : std::clamp((x - a.pos.x) / (ux.pos.x - a.pos.x), 0.0f, 1.0f);
+        const float ty = uy.pos.y == a.pos.y ? 0 : std::clamp((y - a.pos.y) / (uy.pos.y - a.pos.y), 0.0f, 1.0f);
         v.uv = a.uv + (ux.uv - a.uv) * tx + (uy.uv - a.uv) * ty;
         v.pos = Vec2(x, y);
     }

@@ -432,6 +432,30 @@ TEST(SdlLayout, LaterOpaqueQuadsHideWhatLiesUnderThem) {
     EXPECT_NEAR(piece.v[0].uv.y, 1.0f, 1e-6);
 }
 
+TEST(SdlLayout, CroppingAQuarterTurnedQuadKeepsItsTextureCoordinatesInThePicture) {
+    // A picture turned by a quarter, its corners a rounding off upright (as a turned sprite's are):
+    // corner 1 lies above corner 0, corner 3 beside it.
+    using eng::sdl::PreparedQuad;
+    using eng::sdl::Vertex;
+    PreparedQuad q;
+    const Vec2 pos[4] = {{10, 50}, {10.0004f, 10}, {50, 10.0003f}, {50.0002f, 50}};
+    const Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (int k = 0; k < 4; ++k) q.v[k] = Vertex{pos[k], {255, 255, 255, 255}, uv[k]};
+    // Its right half, as a piece beside something that hides the rest.
+    const PreparedQuad piece = eng::sdl::cropQuad(q, {30, 0, 40, 60});
+    for (const Vertex& v : piece.v) {
+        EXPECT_GE(v.uv.x, 0.0f);
+        EXPECT_LE(v.uv.x, 1.0f);
+        EXPECT_GE(v.uv.y, 0.0f);
+        EXPECT_LE(v.uv.y, 1.0f);
+    }
+    // x runs along the picture's v: half way across is v = 0.5, and y along its u.
+    EXPECT_NEAR(piece.v[0].uv.y, 0.5f, 1e-3);
+    EXPECT_NEAR(piece.v[0].uv.x, 0.0f, 1e-3);
+    EXPECT_NEAR(piece.v[1].uv.x, 1.0f, 1e-3);
+    EXPECT_NEAR(piece.v[1].uv.y, 0.5f, 1e-3);
+}
+
 TEST(SdlLayout, StillLayerHoldsWhatStaysAndTintsByWhatTheyKeepCovering) {
     using eng::sdl::StillLayer;
     const DesignToOutput map{1, 0, -1, 100};  // a 100 x 100 canvas, y down
