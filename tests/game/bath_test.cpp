@@ -203,9 +203,11 @@ TEST(Bath, PlayedInStrokesKeepsEveryBubbleAndDropBetweenStrokes) {
 }
 
 // Each tool's hint pulse keeps the tool's own shape, and when its stage ends the tool rests at
-// exactly its own scale again, wherever the pulse had got to.
+// exactly its own scale again, wherever the pulse had got to. The strokes reach the end of the bath
+// on every frame, the small phones' too, where the tools keep their unscaled reach above the finger.
 TEST(Bath, FinishedToolsReturnToTheirOwnScale) {
-    for (eng::Size frame : {eng::Size{1024, 768}, eng::Size{1136, 640}, eng::Size{960, 640}}) {
+    for (eng::Size frame : {eng::Size{1024, 768}, eng::Size{1136, 640}, eng::Size{960, 640},
+                            eng::Size{568, 320}, eng::Size{480, 320}}) {
         SCOPED_TRACE(static_cast<int>(frame.width));
         GameHarness game(looptest::storeAtLevel(1, frame));
         looptest::show(game, Bath::createScene());
