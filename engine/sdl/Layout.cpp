@@ -198,9 +198,34 @@ void TriangleBatch::begin(const Rect& clip, bool software, bool picture) {
     m_indices.clear();
 }
 
+void TriangleBatch::keepSide(Vec2 a, Vec2 b, Vec2 inside) {
+    m_side = true;
+    m_sideFrom = a;
+    m_sideDir = b - a;
+    m_sideSign = 1;
+    m_sideSign = side(inside) < 0 ? -1 : 1;
+}
+
+double TriangleBatch::side(Vec2 p) const {
+    return m_sideSign * (static_cast<double>(m_sideDir.x) * (static_cast<double>(p.y) - m_sideFrom.y) -
+                         static_cast<double>(m_sideDir.y) * (static_cast<double>(p.x) - m_sideFrom.x));
+}
+
 bool TriangleBatch::addQuad(const Vertex (&c)[4]) {
     for (const Vertex& v : c)
         if (!finite(v)) return false;
+    if (m_side) {
+        int kept = 0;
+        for (const Vertex& v : c) kept += side(v.pos) >= 0;
+        if (kept == 0) return false;
+        if (kept < 4) {
+            // Cut along the line: as two triangles, each clipped.
+            const size_t before = m_indices.size();
+            addTriangle(c[0], c[1], c[2]);
+            addTriangle(c[0], c[2], c[3]);
+            return m_indices.size() > before;
+        }
+    }
     float x0 = c[0].pos.x, x1 = x0, y0 = c[0].pos.y, y1 = y0;
     for (const Vertex& v : c) {
         x0 = std::min(x0, v.pos.x);
@@ -246,6 +271,18 @@ void TriangleBatch::addTriangle(const Vertex& a, const Vertex& b, const Vertex& 
     clipEdge(m_scratch, m_polygon, 0, true, m_clip.maxX());
     clipEdge(m_polygon, m_scratch, 1, false, m_clip.minY());
     clipEdge(m_scratch, m_polygon, 1, true, m_clip.maxY());
+    if (m_side) {
+        // The same against keepSide()'s line.
+        m_scratch.clear();
+        for (size_t i = 0; i < m_polygon.size(); ++i) {
+            const Vertex& cur = m_polygon[i];
+            const Vertex& next = m_polygon[(i + 1) % m_polygon.size()];
+            const double s0 = side(cur.pos), s1 = side(next.pos);
+            if (s0 >= 0) m_scratch.push_back(cur);
+            if ((s0 >= 0) != (s1 >= 0)) m_scratch.push_back(lerp(cur, next, s0 / (s0 - s1)));
+        }
+        m_polygon.swap(m_scratch);
+    }
     for (size_t i = 1; i + 1 < m_polygon.size(); ++i) addPiece(m_polygon[0], m_polygon[i], m_polygon[i + 1]);
 }
 
@@ -707,11 +744,11 @@ size_t StillLayer::watch(const DrawList& list, size_t count, const DesignToOutpu
     return steady;
 }
 
-void StillLayer::takePart(Seen& h) {
+void StillLayer::takePart(Seen& h) const {
     if (!h.tint) return;
     // Whole pixels only, so what the frame draws beside it meets it without a seam.
-    const float x0 = std::ceil(h.kept.minX()), x1 = std::floor(h.kept.maxX());
-    const float y0 = std::ceil(h.kept.minY()), y1 = std::floor(h.kept.maxY());
+    const float x0 = std::ceil(h.kept.minX() + m_margin), x1 = std::floor(h.kept.maxX() - m_margin);
+    const float y0 = std::ceil(h.kept.minY() + m_margin), y1 = std::floor(h.kept.maxY() - m_margin);
     h.part = x1 > x0 && y1 > y0 ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect();
 }
 

@@ -95,6 +95,10 @@ public:
     bool addQuad(const Vertex (&corners)[4]);
     // Adds one triangle, clipped and cut like the quads' triangles.
     void addTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+    // Keeps, of everything added from now on (across begin()), only what lies on the side of the line
+    // through `a` and `b` that `inside` lies on (output pixels). It stays until keepAll().
+    void keepSide(Vec2 a, Vec2 b, Vec2 inside);
+    void keepAll() { m_side = false; }
     const std::vector<Vertex>& vertices() const { return m_vertices; }
     const std::vector<int>& indices() const { return m_indices; }
     bool empty() const { return m_indices.empty(); }
@@ -104,7 +108,13 @@ public:
 private:
     void addPiece(const Vertex& a, const Vertex& b, const Vertex& c);
 
+    // Of a point, how far it lies on the kept side of keepSide()'s line (times the line's length).
+    double side(Vec2 p) const;
+
     Rect m_clip;
+    bool m_side = false;  // keepSide() is on
+    Vec2 m_sideFrom, m_sideDir;
+    double m_sideSign = 1;
     bool m_software = false;
     bool m_cut = false;  // big triangles are cut
     float m_maxEdge = 0;
@@ -177,6 +187,9 @@ public:
     // beside that part under no later held quad.
     bool stands(const DrawList& list, const DesignToOutput& map) const;
     void drop() { m_held.clear(); }
+    // From the next hold() or grow() on, the part held of a tint leaves this many pixels of what it
+    // kept covering on each side, so a tint that shrinks by as much still covers it.
+    void setTintMargin(float pixels) { m_margin = pixels; }
     size_t quads() const { return m_held.size(); }
     // Of held quad i, the part the layer holds (output pixels), when it is a tint; else empty.
     Rect part(size_t i) const { return m_held[i].tint ? m_held[i].part : Rect(); }
@@ -190,13 +203,14 @@ private:
         Rect kept;  // of a tint: what it has covered in every frame it stayed
         Rect part;  // of a held tint: the whole pixels of `kept`
     };
-    // Of a tint: the whole pixels of what it kept covering.
-    static void takePart(Seen& h);
+    // Of a tint: the whole pixels of what it kept covering, within the margin.
+    void takePart(Seen& h) const;
     // How many held quads can stand, those before `from` known to.
     size_t standing(size_t from) const;
     std::vector<Seen> m_last, m_held;
     size_t m_stayed = 0;  // what watch() found the frame before
     DesignToOutput m_map;
+    float m_margin = 0;
 };
 
 // What the frame draws of a tint whose bounds are `bounds` beside the part `part` of it that a still

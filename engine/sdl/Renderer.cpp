@@ -31,6 +31,12 @@ constexpr int kLayerRegrowFrames = 30;
 constexpr int kLayerRegrowMostFrames = 480;
 // It holds at most this many quads: what is watched for staying each frame stays cheap.
 constexpr size_t kLayerMostQuads = 256;
+// It is made in this many bands of the canvas, one a frame.
+constexpr int kLayerBands = 4;
+// What the layer leaves at most of each side of a tint that shrinks and grows again: output
+// pixels, or this share of the output's longer side when that is more.
+constexpr float kLayerMostTintMargin = 16;
+constexpr float kLayerTintMarginShare = 0.02f;
 
 bool glFactor(uint32_t gl, SDL_BlendFactor& out) {
     switch (gl) {
@@ -574,12 +580,7 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     // so always on the software renderer, whose copies of the target through triangles fall a
     // pixel off where drawing straight would not.
     Rect box(0, 0, static_cast<float>(m_outputW), static_cast<float>(m_outputH));
-    bool direct = m_shortcuts.wipe && !m_software;
-    for (size_t i = 0; direct && i < pass.batches.size(); ++i) {
-        const BlendFunc b = list.quads[pass.batches[i].first].blend;
-        direct = b == BlendFunc::alpha() || b == BlendFunc::additive() || b == BlendFunc{1, 0x303};
-    }
-    if (direct) {
+    if (wipesStraight(list, pass)) {
         const Vec2 c = m_map.apply({std::clamp(pass.center.x, 0.0f, m_design.width),
                                     std::clamp(pass.center.y, 0.0f, m_design.height)});
         // The pixel rows and columns whose centres lie past the centre's lines.
@@ -608,6 +609,22 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
         setClip();
         box = quarters[sweeping];
         if (box.size.width <= 0 || box.size.height <= 0) return;
+        // In the quarter the sweep is in, what it has not reached is the side of the sweep's line
+        // towards the quarter's far edge: there too the old scene is drawn straight, cut along the
+        // line, which leaves the target to the new scene's still layer.
+        const Vec2 centre = m_map.apply(m_fan[0]), sweep = m_map.apply(m_fan[1]);
+        const Vec2 along = sweep - centre;
+        const float length = along.length();
+        if (length > 0.5f && std::isfinite(length)) {
+            const Vec2 ahead[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};  // where each quarter ends
+            TriangleBatch& out = m_buffers->batch;
+            out.keepSide(centre, sweep, centre + along * (1 / length) + ahead[sweeping]);
+            setClip(box);
+            drawBatches(list, pass.batches);
+            out.keepAll();
+            setClip();
+            return;
+        }
     } else if (m_shortcuts.wipe) {
         Vec2 p = m_map.apply(m_fan[0]);
         float x0 = p.x, x1 = p.x, y0 = p.y, y1 = p.y;
@@ -626,6 +643,8 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
                       m_outgoingShortcuts == m_shortcuts && m_outgoingMaxTexture == maxTextureSize() && m_outgoingMap == m_map &&
                       inside(box, m_outgoingBox);
     if (!held) {
+        // What the target held for the still layer is drawn over.
+        m_still.drop();
         SDL_SetRenderTarget(m_renderer, m_target);
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
@@ -655,6 +674,16 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     SDL_SetTextureBlendMode(m_target, static_cast<SDL_BlendMode>(m_premultiplied));
     submit(m_target);
     setClip();
+}
+
+bool Renderer::wipesStraight(const DrawList& list, const Pass& pass) const {
+    if (!m_shortcuts.wipe || m_software) return false;
+    for (const Batch& batch : pass.batches) {
+        const BlendFunc b = list.quads[batch.first].blend;
+        if (!(b == BlendFunc::alpha() || b == BlendFunc::additive() || b == BlendFunc{1, 0x303}))
+            return false;
+    }
+    return true;
 }
 
 void Renderer::coveredByWipe(const DrawList& list, const Pass& pass) {
@@ -725,21 +754,33 @@ uint64_t Renderer::pictureVersions(const DrawList& list, size_t quads) const {
     return sum;
 }
 
-size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool radial) {
+size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool targetTaken) {
     // The software renderer fills a rectangle by rules of its own, which pieces of a tint would
     // not meet exactly: there tints are held only while they stay exactly.
     const size_t steady = m_still.watch(list, std::min(plainQuads, kLayerMostQuads), m_map, !m_software);
-    const bool usable = m_shortcuts.still && !radial && plainQuads > 0 && SDL_RenderTargetSupported(m_renderer);
+    const bool usable =
+        m_shortcuts.still && !targetTaken && plainQuads > 0 && SDL_RenderTargetSupported(m_renderer);
     // The layer stands while its quads, their pictures and the way to the output stay as they were.
     if (m_still.quads() > 0) {
+        const bool shows = m_still.stands(list, m_map);
         const bool stands = usable && m_stillOutputW == m_outputW && m_stillOutputH == m_outputH &&
                             m_stillShortcuts == m_shortcuts && m_stillMaxTexture == maxTextureSize() &&
-                            m_still.stands(list, m_map) && m_stillVersions == pictureVersions(list, m_still.quads());
+                            shows && m_stillVersions == pictureVersions(list, m_still.quads());
         if (!stands) {
             if (steady == 0 || !usable) {
                 // A new screen, or none to hold: what moved on the last one says nothing of it.
                 m_regrowWait = kLayerRegrowFrames;
-            } else if (m_stillGrewAt > 0 && m_draws - m_stillGrewAt < 4 * static_cast<uint64_t>(m_regrowWait)) {
+            } else if (!shows && steady >= m_still.quads()) {
+                // The same quads, but a held tint shrank off the part the layer holds of it (a
+                // figure breathing in and out): from now on the layer holds less of a tint, by twice
+                // as much each time up to a limit, so that it stands through such a pulse rather
+                // than being made again every few frames of it.
+                const float most = std::max(kLayerMostTintMargin,
+                                            kLayerTintMarginShare * float(std::max(m_outputW, m_outputH)));
+                m_tintMargin = std::min(most, std::max(2.0f, 2 * m_tintMargin));
+                m_still.setTintMargin(m_tintMargin);
+            } else if (m_stillGrewAt > 0 &&
+                       m_draws - m_stillGrewAt < 4 * static_cast<uint64_t>(m_regrowWait)) {
                 // What the layer last took moves again soon after it stayed still for a while (a
                 // pulse, a sway): growing over it each time costs more than it saves, so it waits
                 // longer for it to stay.
@@ -749,6 +790,11 @@ size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool radial
         }
     }
     if (!usable) return 0;
+    if (m_still.quads() > 0 && m_stillBands < stillBands()) {
+        // Still being made: its next band.
+        drawIntoStillLayer(list, 0, m_still.quads(), m_stillBands++);
+        return finishedStillLayer(list);
+    }
     bool build = false, grow = false;
     if (m_still.quads() == 0) {
         build = steady > 0;
@@ -766,6 +812,17 @@ size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool radial
             m_still.drop();
         }
     }
+    return finishedStillLayer(list);
+}
+
+int Renderer::stillBands() const {
+    // The software renderer's triangles might not meet at a band's edge exactly as they do within
+    // it; it makes the layer in one go.
+    return m_software ? 1 : kLayerBands;
+}
+
+size_t Renderer::finishedStillLayer(const DrawList& list) {
+    if (m_still.quads() == 0 || m_stillBands < stillBands()) return 0;
     // Its pictures count as drawn, so the texture cache keeps them.
     for (size_t i = 0; i < m_still.quads(); ++i)
         if (list.quads[i].picture >= 0 && list.quads[i].text < 0) m_textures->texture(list.quads[i].picture);
@@ -794,12 +851,15 @@ bool Renderer::buildStillLayer(const DrawList& list, size_t quads) {
     if (!makeTarget()) return false;
     m_still.hold(quads, m_map);
     if (m_still.quads() == 0) return false;
-    drawIntoStillLayer(list, 0, m_still.quads());
+    // A band at a time, one a frame, so that making it costs no frame much more than the others.
+    m_stillBands = 0;
+    drawIntoStillLayer(list, 0, m_still.quads(), m_stillBands++);
     return true;
 }
 
 bool Renderer::growStillLayer(const DrawList& list, size_t quads) {
     const size_t from = m_still.quads();
+    if (m_stillBands < stillBands()) return false;
     // What the layer holds is already drawn: the quads it takes are drawn over it, as they would
     // be drawn over those quads when it is made whole, which gives the same pixels.
     if (!m_still.grow(quads, m_map)) return false;
@@ -807,7 +867,7 @@ bool Renderer::growStillLayer(const DrawList& list, size_t quads) {
     return true;
 }
 
-void Renderer::drawIntoStillLayer(const DrawList& list, size_t from, size_t quads) {
+void Renderer::drawIntoStillLayer(const DrawList& list, size_t from, size_t quads, int band) {
     // Its quads as the list has them, but of a tint only the part it holds.
     m_stillList.clear();
     m_stillList.texts = list.texts;
@@ -830,13 +890,23 @@ void Renderer::drawIntoStillLayer(const DrawList& list, size_t from, size_t quad
     const size_t passes = planPasses(m_stillList, m_stillPasses);
     m_targetHoldsOutgoing = false;
     SDL_SetRenderTarget(m_renderer, m_target);
-    if (from == 0) {
+    if (from == 0 && band <= 0) {
         // Cleared as the output is: what shows through comes out the same.
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
     }
-    setClip();
+    if (band >= 0) {
+        // Rows of the canvas's pixels, top to bottom.
+        const int bands = stillBands();
+        const float top = std::floor(m_clip.minY()), rows = std::ceil(m_clip.size.height);
+        const float y0 = top + std::floor(rows * float(band) / float(bands));
+        const float y1 =
+            band + 1 == bands ? top + rows : top + std::floor(rows * float(band + 1) / float(bands));
+        setClip(Rect(std::floor(m_clip.minX()), y0, std::ceil(m_clip.size.width), y1 - y0));
+    } else {
+        setClip();
+    }
     // What the frame draws is counted once, by the copy.
     const size_t calls = m_drawCalls, drawn = m_quadsDrawn;
     for (size_t p = 0; p < passes; ++p) drawBatches(m_stillList, m_stillPasses[p].batches);
@@ -962,12 +1032,16 @@ void Renderer::draw(const DrawList& list, const View& view) {
     // Like a GL viewport, nothing shows outside the design canvas.
     setClip();
     const size_t passes = planPasses(list, m_passes);
-    bool radial = false;
+    bool radial = false, throughTarget = false;  // a wipe, one that draws the old scene in the target
     size_t plainQuads = 0;  // the plain quads the frame begins with
-    for (size_t p = 0; p < passes; ++p) radial = radial || m_passes[p].radial;
+    for (size_t p = 0; p < passes; ++p)
+        if (m_passes[p].radial) {
+            radial = true;
+            throughTarget = throughTarget || !wipesStraight(list, m_passes[p]);
+        }
     if (passes > 0 && !m_passes[0].radial)
         for (const Batch& b : m_passes[0].batches) plainQuads += b.count;
-    const size_t still = stillLayer(list, plainQuads, radial);
+    const size_t still = stillLayer(list, plainQuads, throughTarget);
     m_stillUsed = still;
     if (still > 0) prepareUnder(list);
     for (size_t p = 0; p < passes; ++p) {

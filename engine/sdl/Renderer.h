@@ -115,6 +115,9 @@ private:
     // Adds prepared quad k of the pass to `out` as its occlusion leaves it; true when any of it is.
     bool addPrepared(TriangleBatch& out, size_t k);
     void drawRadial(const DrawList& list, const Pass& pass);
+    // True when the radial pass's old scene can be drawn straight over the new one, cut to what the
+    // sweep leaves of it, rather than through the target: its blends give the same pixels both ways.
+    bool wipesStraight(const DrawList& list, const Pass& pass) const;
     // What the radial pass `pass` will paint over completely once it is shown, for the plain pass
     // before it to leave out: what its quads cover, in the quarters the sweep has not reached.
     void coveredByWipe(const DrawList& list, const Pass& pass);
@@ -123,13 +126,20 @@ private:
     // The output-sized target texture the radial wipe and the still layer draw into; false without.
     bool makeTarget();
     // How many leading quads of the list the still layer holds this frame (0: none); builds it
-    // when the leading quads have stayed long enough for it to pay.
-    size_t stillLayer(const DrawList& list, size_t plainQuads, bool radial);
+    // when the leading quads have stayed long enough for it to pay. `targetTaken`: a wipe draws in
+    // the target this frame.
+    size_t stillLayer(const DrawList& list, size_t plainQuads, bool targetTaken);
     bool buildStillLayer(const DrawList& list, size_t quads);
     // Draws only the quads the layer takes over what it holds; false when that cannot be done.
     bool growStillLayer(const DrawList& list, size_t quads);
-    // Quads [from, quads) of the list into the layer, which is cleared first when `from` is 0.
-    void drawIntoStillLayer(const DrawList& list, size_t from, size_t quads);
+    // Quads [from, quads) of the list into the layer, which is cleared first when `from` is 0: all
+    // of the canvas, or only band `band` of it (0 first).
+    void drawIntoStillLayer(const DrawList& list, size_t from, size_t quads, int band = -1);
+    // Bands the layer is made in, a frame each.
+    int stillBands() const;
+    // What stillLayer() returns once the layer's quads are known to stand this frame: how many it
+    // holds when it is whole, else 0.
+    size_t finishedStillLayer(const DrawList& list);
     // The still layer's copy and the parts of its tints the frame draws, as the pass's first quads.
     void prepareUnder(const DrawList& list);
     // The batches of `from` that hold quads in [first, end), into `out`.
@@ -163,6 +173,8 @@ private:
     int m_stillLonger = 0;  // frames for which more quads than the layer holds have stayed
     int m_regrowWait;       // frames they must stay before it grows to hold them
     uint64_t m_stillGrewAt = 0;  // the draw at which it last grew; 0 when it was last made anew
+    float m_tintMargin = 0;      // what it leaves of each side of a tint: see stillLayer()
+    int m_stillBands = 0;        // of it made so far
     DrawList m_stillList;   // what the layer is drawn from: its quads, of a tint the held part
     std::vector<Pass> m_stillPasses;
     // The pass's first quads when the still layer is used: the copy, then pieces of tints.

@@ -208,10 +208,23 @@ TEST(SdlLayout, TriangleBatchKeepsOnlyWhatCanShowAndBoundsThePieces) {
         bool drawn;
         double area;        // covered on the canvas
         size_t maxIndices;  // a bound on the pieces
+        bool cut = false;   // kept only on the side of the line y = x where x > y
     } rows[] = {
         {"inside", {0, 0, 100, 100}, true, box(10, 10, 30, 40), true, 600, 6},
-        {"a corner not a number", {0, 0, 100, 100}, false, corners({nan, 0}, {10, 0}, {10, 10}, {0, 10}), false, 0, 0},
-        {"a corner at infinity", {0, 0, 100, 100}, true, corners({0, 0}, {inf, 0}, {10, 10}, {0, 10}), false, 0, 0},
+        {"a corner not a number",
+         {0, 0, 100, 100},
+         false,
+         corners({nan, 0}, {10, 0}, {10, 10}, {0, 10}),
+         false,
+         0,
+         0},
+        {"a corner at infinity",
+         {0, 0, 100, 100},
+         true,
+         corners({0, 0}, {inf, 0}, {10, 10}, {0, 10}),
+         false,
+         0,
+         0},
         {"no area", {0, 0, 100, 100}, true, corners({5, 5}, {5, 5}, {5, 5}, {5, 5}), false, 0, 0},
         {"a line", {0, 0, 100, 100}, false, corners({0, 0}, {10, 10}, {20, 20}, {30, 30}), false, 0, 0},
         {"left of the canvas", {0, 0, 100, 100}, true, box(-50, 10, -1, 20), false, 0, 0},
@@ -219,22 +232,42 @@ TEST(SdlLayout, TriangleBatchKeepsOnlyWhatCanShowAndBoundsThePieces) {
         {"half out", {0, 0, 100, 100}, false, box(50, 50, 150, 150), true, 2500, 24},
         {"enormous, GL", {0, 0, 1024, 768}, false, box(-big, -big, big, big), true, 1024.0 * 768, 24},
         {"enormous, software", {0, 0, 1024, 768}, true, box(-big, -big, big, big), true, 1024.0 * 768, 600},
-        {"enormous on the largest output", {0, 0, 16384, 16384}, true, box(-big, -big, big, big), true,
-         16384.0 * 16384, 60000},
-        {"turned, enormous, software", {0, 0, 1024, 768}, true,
-         corners({0, -big}, {big, 0}, {0, big}, {-big, 0}), true, 1024.0 * 768, 600},
+        {"enormous on the largest output",
+         {0, 0, 16384, 16384},
+         true,
+         box(-big, -big, big, big),
+         true,
+         16384.0 * 16384,
+         60000},
+        {"turned, enormous, software",
+         {0, 0, 1024, 768},
+         true,
+         corners({0, -big}, {big, 0}, {0, big}, {-big, 0}),
+         true,
+         1024.0 * 768,
+         600},
+        {"cut along a line", {0, 0, 100, 100}, false, box(0, 0, 100, 100), true, 5000, 24, true},
+        {"cut along a line, software", {0, 0, 100, 100}, true, box(0, 0, 100, 100), true, 5000, 24, true},
+        {"all on the kept side", {0, 0, 100, 100}, false, box(60, 10, 90, 30), true, 600, 6, true},
+        {"all on the other side", {0, 0, 100, 100}, false, box(10, 60, 30, 90), false, 0, 0, true},
+        {"cut and clipped", {0, 0, 100, 100}, false, box(-50, -50, 150, 150), true, 5000, 48, true},
     };
     eng::sdl::TriangleBatch batch;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         batch.begin(r.clip, r.software);
+        if (r.cut) batch.keepSide({0, 0}, {100, 100}, {100, 0});
         Vertex q[4] = {r.quad[0], r.quad[1], r.quad[2], r.quad[3]};
         EXPECT_EQ(batch.addQuad(q), r.drawn);
+        batch.keepAll();
         EXPECT_EQ(batch.empty(), !r.drawn);
         EXPECT_NEAR(batchArea(batch), r.area, r.area * 1e-4);
         EXPECT_LE(batch.indices().size(), r.maxIndices);
         for (const Vertex& v : batch.vertices()) {
             EXPECT_TRUE(r.clip.containsPoint(v.pos)) << v.pos.x << "," << v.pos.y;
+            if (r.cut) {
+                EXPECT_GE(v.pos.x - v.pos.y, -1e-3f) << v.pos.x << "," << v.pos.y;
+            }
             EXPECT_GE(v.uv.x, 0);
             EXPECT_LE(v.uv.x, 1);
         }
@@ -945,19 +978,24 @@ DrawList stillFrame(const ShortcutScene& scene, eng::PictureCache& pictures, int
 // `held`: how many quads the layer is to hold (0: it may not be used).
 void expectStillLayerChangesNoPixel(eng::sdl::Video& video, const std::function<Image(const DrawList&)>& shoot,
                                     ShortcutScene& scene, eng::PictureCache& pictures, bool pulse, size_t held) {
+    // Long enough for the layer to be made band by band on the GL renderer; then the same frames
+    // drawn without it.
+    constexpr int kFrames = 12;
     bool used = false;
-    for (int f = 0; f < 8; ++f) {
-        const DrawList list = stillFrame(scene, pictures, f, pulse);
-        const Image still = shoot(list);
+    std::vector<Image> still;
+    for (int f = 0; f < kFrames; ++f) {
+        still.push_back(shoot(stillFrame(scene, pictures, f, pulse)));
         used = used || (held > 0 && video.renderer().stillQuads() == held);
-        eng::sdl::Shortcuts plain;
-        plain.still = false;
-        video.renderer().setShortcuts(plain);
-        const Image drawn = shoot(list);
-        EXPECT_EQ(video.renderer().stillQuads(), 0u);
-        video.renderer().setShortcuts({});
-        EXPECT_EQ(differing(still, drawn, 0), 0u) << "frame " << f << (pulse ? ", pulsing" : "");
     }
+    eng::sdl::Shortcuts plain;
+    plain.still = false;
+    video.renderer().setShortcuts(plain);
+    for (int f = 0; f < kFrames; ++f) {
+        const Image drawn = shoot(stillFrame(scene, pictures, f, pulse));
+        EXPECT_EQ(video.renderer().stillQuads(), 0u);
+        EXPECT_EQ(differing(still[size_t(f)], drawn, 0), 0u) << "frame " << f << (pulse ? ", pulsing" : "");
+    }
+    video.renderer().setShortcuts({});
     EXPECT_EQ(used, held > 0) << "the layer was never used";
 }
 
@@ -1045,6 +1083,44 @@ TEST_F(GlWindow, StillLayerChangesNoPixel) {
     expectStillLayerChangesNoPixel(*video, [&](const DrawList& l) { return shoot(l, view); }, scene, pictures, true, 3);
 }
 
+// The backdrop and a tint over all of it that breathes, shrinking to 85% and back every four
+// seconds about its middle, under a star that moves: the layer holds less of the tint each time it sees it
+// shrink off what it holds, twice as much each time, instead of being made again at every pixel
+// the tint shrinks by.
+TEST_F(GlWindow, StillLayerStandsThroughABreathingTint) {
+    ShortcutScene scene(
+        [this](const std::string& name, int w, int h, auto colour) { writePicture(name, w, h, colour); });
+    eng::View view("t", {160, 120});
+    const DrawList all = scene.build(pictures);
+    auto frame = [&](int f) {
+        DrawList list;
+        list.beginGroup(DrawGroup::Kind::Plain);
+        list.addQuad(all.quads[0]);
+        const float s = 1 - 0.075f * (1 - std::cos(float(f) * 6.2831853f / 240));
+        list.addQuad(quad({80 - 80 * s, 60 - 60 * s, 160 * s, 120 * s}, {123, 132, 125, 12}));
+        DrawQuad star = all.quads[4];
+        for (Vec2& c : star.corners) c = c + Vec2(float(f % 50), 0);
+        list.addQuad(star);
+        list.endGroup();
+        return list;
+    };
+    std::vector<Image> still;
+    size_t without = 0;  // frames drawn without it once it was first used
+    for (int f = 0, used = 0; f < 300; ++f) {
+        still.push_back(shoot(frame(f), view));
+        used = used || video->renderer().stillQuads() > 0;
+        without += used && video->renderer().stillQuads() == 0;
+    }
+    // Each side shrinks by 12 pixels over two seconds: let go with 0, 2, 4 and 8 pixels left, not
+    // with 16, each time for the three frames it takes to make it again.
+    EXPECT_LE(without, 12u);
+    eng::sdl::Shortcuts plain;
+    plain.still = false;
+    video->renderer().setShortcuts(plain);
+    for (int f = 0; f < 300; f += 7)
+        EXPECT_EQ(differing(still[size_t(f)], shoot(frame(f), view), 0), 0u) << "frame " << f;
+}
+
 // A radial wipe from a busy scene to the same scene recoloured and mirrored, as a scene change
 // draws it: the new scene plain, the old one in the radial group.
 // `modulated`: the old scene has a quad that multiplies what lies under it.
@@ -1069,8 +1145,9 @@ DrawList wipeFrame(const ShortcutScene& scene, eng::PictureCache& pictures, floa
 // wipe (the old scene drawn only around what shows, straight where its blends allow, and kept
 // while it stays; what it covers left out of the new scene) must give the pixels of drawing both
 // scenes whole.
+// `layered`: the new scene's still layer is to be used while the old scene is drawn straight.
 void expectWipeChangesNoPixel(eng::sdl::Video& video, const std::function<Image(const DrawList&)>& shoot,
-                              ShortcutScene& scene, eng::PictureCache& pictures) {
+                              ShortcutScene& scene, eng::PictureCache& pictures, bool layered) {
     const struct {
         float progress;
         int moved;
@@ -1079,10 +1156,14 @@ void expectWipeChangesNoPixel(eng::sdl::Video& video, const std::function<Image(
     for (bool modulated : {false, true}) {
         std::vector<Image> quick;
         std::vector<size_t> calls;
+        bool layerUsed = false;
         for (const auto& f : frames) {
             quick.push_back(shoot(wipeFrame(scene, pictures, f.progress, f.moved, modulated)));
             calls.push_back(video.renderer().drawCalls());
+            layerUsed = layerUsed || (f.progress < 1 && video.renderer().stillQuads() > 0);
         }
+        // A multiplying blend in the old scene takes it through the target.
+        EXPECT_EQ(layerUsed, layered && !modulated) << (modulated ? "modulated" : "");
         eng::sdl::Shortcuts plain;
         plain.wipe = false;
         video.renderer().setShortcuts(plain);
@@ -1103,13 +1184,15 @@ TEST_F(Offscreen, WipeChangesNoPixel) {
     ShortcutScene scene([this](const std::string& name, int w, int h, auto colour) { writePicture(name, w, h, colour); });
     open({160, 120});
     eng::View view("t", {160, 120});
-    expectWipeChangesNoPixel(*video, [&](const DrawList& l) { return shoot(l, view); }, scene, pictures);
+    expectWipeChangesNoPixel(
+        *video, [&](const DrawList& l) { return shoot(l, view); }, scene, pictures, false);
 }
 
 TEST_F(GlWindow, WipeChangesNoPixel) {
     ShortcutScene scene([this](const std::string& name, int w, int h, auto colour) { writePicture(name, w, h, colour); });
     eng::View view("t", {160, 120});
-    expectWipeChangesNoPixel(*video, [&](const DrawList& l) { return shoot(l, view); }, scene, pictures);
+    expectWipeChangesNoPixel(
+        *video, [&](const DrawList& l) { return shoot(l, view); }, scene, pictures, true);
 }
 
 TEST_F(Offscreen, RadialClipShowsOnlyTheUnsweptPart) {
