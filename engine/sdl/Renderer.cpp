@@ -581,6 +581,28 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     // pixel off where drawing straight would not.
     Rect box(0, 0, static_cast<float>(m_outputW), static_cast<float>(m_outputH));
     if (wipesStraight(list, pass)) {
+        // The old scene as a list of its own: the quads it drew before the change began, so the
+        // still layer it had then stands through the wipe (none is made for a scene on its way out).
+        const size_t from = pass.batches.front().first;
+        const size_t to = pass.batches.back().first + pass.batches.back().count;
+        m_wipeList.quads.assign(list.quads.begin() + static_cast<std::ptrdiff_t>(from),
+                                list.quads.begin() + static_cast<std::ptrdiff_t>(to));
+        m_wipeList.texts = list.texts;
+        m_wipeList.groups.clear();
+        planPasses(m_wipeList, m_wipePasses);
+        const size_t held =
+            m_wipeLayer == WipeLayer::New ? 0 : stillLayer(m_wipeList, to - from, false, false);
+        if (m_wipeLayer != WipeLayer::New) m_stillUsed = held;
+        if (held > 0) {
+            prepareUnder(m_wipeList);
+            batchesFrom(m_wipePasses[0].batches, held, to - from, m_layerBatches);
+        }
+        auto drawOld = [&] {
+            if (held > 0)
+                drawBatches(m_wipeList, m_layerBatches, true);
+            else
+                drawBatches(m_wipeList, m_wipePasses[0].batches);
+        };
         const Vec2 c = m_map.apply({std::clamp(pass.center.x, 0.0f, m_design.width),
                                     std::clamp(pass.center.y, 0.0f, m_design.height)});
         // The pixel rows and columns whose centres lie past the centre's lines.
@@ -604,14 +626,14 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
         for (size_t i = 0; i < wholes; ++i) {
             if (whole[i].size.width <= 0 || whole[i].size.height <= 0) continue;
             setClip(whole[i]);
-            drawBatches(list, pass.batches);
+            drawOld();
         }
         setClip();
         box = quarters[sweeping];
         if (box.size.width <= 0 || box.size.height <= 0) return;
         // In the quarter the sweep is in, what it has not reached is the side of the sweep's line
         // towards the quarter's far edge: there too the old scene is drawn straight, cut along the
-        // line, which leaves the target to the new scene's still layer.
+        // line, which leaves the target to its still layer.
         const Vec2 centre = m_map.apply(m_fan[0]), sweep = m_map.apply(m_fan[1]);
         const Vec2 along = sweep - centre;
         const float length = along.length();
@@ -620,7 +642,7 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
             TriangleBatch& out = m_buffers->batch;
             out.keepSide(centre, sweep, centre + along * (1 / length) + ahead[sweeping]);
             setClip(box);
-            drawBatches(list, pass.batches);
+            drawOld();
             out.keepAll();
             setClip();
             return;
@@ -754,7 +776,7 @@ uint64_t Renderer::pictureVersions(const DrawList& list, size_t quads) const {
     return sum;
 }
 
-size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool targetTaken) {
+size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool targetTaken, bool mayMake) {
     // The software renderer fills a rectangle by rules of its own, which pieces of a tint would
     // not meet exactly: there tints are held only while they stay exactly.
     const size_t steady = m_still.watch(list, std::min(plainQuads, kLayerMostQuads), m_map, !m_software);
@@ -797,10 +819,10 @@ size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool target
     }
     bool build = false, grow = false;
     if (m_still.quads() == 0) {
-        build = steady > 0;
+        build = mayMake && steady > 0;
     } else if (steady > m_still.quads()) {
         // More has come to stay: worth holding it too once it has stayed a while.
-        grow = ++m_stillLonger >= m_regrowWait;
+        grow = ++m_stillLonger >= m_regrowWait && mayMake;
     } else {
         m_stillLonger = 0;
     }
@@ -830,12 +852,16 @@ size_t Renderer::finishedStillLayer(const DrawList& list) {
 }
 
 float Renderer::stillWeight(const DrawList& list, size_t quads) const {
+    return fillWeight(list, 0, quads);
+}
+
+float Renderer::fillWeight(const DrawList& list, size_t from, size_t to) const {
     // Drawing the layer costs one canvas copied.
     const float canvas = m_clip.size.width * m_clip.size.height;
     if (!(canvas > 0)) return 0;
     const float scale = std::fabs(m_map.ax * m_map.ay);
     double sum = 0;
-    for (size_t i = 0; i < quads; ++i) {
+    for (size_t i = from; i < to; ++i) {
         const DrawQuad& q = list.quads[i];
         const Vec2* c = q.corners;
         const double area =
@@ -1032,7 +1058,8 @@ void Renderer::draw(const DrawList& list, const View& view) {
     // Like a GL viewport, nothing shows outside the design canvas.
     setClip();
     const size_t passes = planPasses(list, m_passes);
-    bool radial = false, throughTarget = false;  // a wipe, one that draws the old scene in the target
+    // A wipe, one that draws the old scene in the target.
+    bool radial = false, throughTarget = false;
     size_t plainQuads = 0;  // the plain quads the frame begins with
     for (size_t p = 0; p < passes; ++p)
         if (m_passes[p].radial) {
@@ -1041,7 +1068,19 @@ void Renderer::draw(const DrawList& list, const View& view) {
         }
     if (passes > 0 && !m_passes[0].radial)
         for (const Batch& b : m_passes[0].batches) plainQuads += b.count;
-    const size_t still = stillLayer(list, plainQuads, throughTarget);
+    if (!radial) {
+        m_wipeLayer = WipeLayer::Undecided;
+    } else if (m_wipeLayer == WipeLayer::Undecided && !throughTarget && passes == 2 && !m_passes[0].radial) {
+        // A wipe that draws the old scene straight leaves the layer to one of the two scenes for
+        // the whole change: to the one that fills more, whose frames it saves the most. The old
+        // scene keeps the layer it has; the new one is given one band by band as it comes in.
+        const Pass& old = m_passes[1];
+        const size_t end = old.batches.back().first + old.batches.back().count;
+        m_wipeLayer = fillWeight(list, 0, plainQuads) > fillWeight(list, plainQuads, end) ? WipeLayer::New
+                                                                                          : WipeLayer::Old;
+    }
+    const bool oldHasLayer = radial && !throughTarget && m_wipeLayer != WipeLayer::New;
+    const size_t still = oldHasLayer ? 0 : stillLayer(list, plainQuads, throughTarget, true);
     m_stillUsed = still;
     if (still > 0) prepareUnder(list);
     for (size_t p = 0; p < passes; ++p) {

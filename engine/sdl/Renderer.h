@@ -125,10 +125,10 @@ private:
     void setClip(const Rect& within);
     // The output-sized target texture the radial wipe and the still layer draw into; false without.
     bool makeTarget();
-    // How many leading quads of the list the still layer holds this frame (0: none); builds it
-    // when the leading quads have stayed long enough for it to pay. `targetTaken`: a wipe draws in
-    // the target this frame.
-    size_t stillLayer(const DrawList& list, size_t plainQuads, bool targetTaken);
+    // How many leading quads of the list the still layer holds this frame (0: none); with `mayMake`,
+    // makes it when the leading quads have stayed long enough for it to pay, or grows it.
+    // `targetTaken`: a wipe draws in the target this frame.
+    size_t stillLayer(const DrawList& list, size_t plainQuads, bool targetTaken, bool mayMake);
     bool buildStillLayer(const DrawList& list, size_t quads);
     // Draws only the quads the layer takes over what it holds; false when that cannot be done.
     bool growStillLayer(const DrawList& list, size_t quads);
@@ -148,6 +148,8 @@ private:
     // Canvases the first quads fill (a tint by what the layer would hold of it), blending counted
     // half again.
     float stillWeight(const DrawList& list, size_t quads) const;
+    // The same of quads [from, to).
+    float fillWeight(const DrawList& list, size_t from, size_t to) const;
     void setClip();
     void dropUnusedLabels();
 
@@ -186,6 +188,12 @@ private:
     std::vector<Under> m_under;
     // The radial wipe: its outline, what it hides of the pass under it, and what the target holds.
     std::vector<Vec2> m_fan;
+    DrawList m_wipeList;  // the old scene's quads, of a wipe that draws them straight
+    // Which scene of a wipe that draws the old scene straight has the still layer; decided at its
+    // first frame.
+    enum class WipeLayer : uint8_t { Undecided, Old, New };
+    WipeLayer m_wipeLayer = WipeLayer::Undecided;
+    std::vector<Pass> m_wipePasses;
     std::vector<Rect> m_laterCovers;  // added to the next plain pass's covers
     SameQuads m_outgoing;
     bool m_targetHoldsOutgoing = false;  // the target holds the last wipe's scene as drawn

@@ -1123,14 +1123,15 @@ TEST_F(GlWindow, StillLayerStandsThroughABreathingTint) {
 
 // A radial wipe from a busy scene to the same scene recoloured and mirrored, as a scene change
 // draws it: the new scene plain, the old one in the radial group.
-// `modulated`: the old scene has a quad that multiplies what lies under it.
+// `modulated`: the old scene has a quad that multiplies what lies under it. `sparse`: it has no
+// backdrop, so it fills less than the new one.
 DrawList wipeFrame(const ShortcutScene& scene, eng::PictureCache& pictures, float progress, int moved,
-                   bool modulated) {
+                   bool modulated, bool sparse = false) {
     DrawList in = scene.build(pictures), list;
     list.beginGroup(DrawGroup::Kind::Plain);
     for (const DrawQuad& q : in.quads) list.addQuad(q);
     list.beginGroup(DrawGroup::Kind::RadialClip, progress, {83, 57});
-    for (size_t i = 0; i < in.quads.size(); ++i) {
+    for (size_t i = sparse ? 2 : 0; i < in.quads.size(); ++i) {
         DrawQuad q = in.quads[i];
         for (Vec2& c : q.corners) c = Vec2(160 - c.x, c.y) + (i > 1 ? Vec2(moved * 2.3f, moved * 1.7f) : Vec2());
         if (i == 0) q.color = {150, 220, 255, 255};
@@ -1145,7 +1146,19 @@ DrawList wipeFrame(const ShortcutScene& scene, eng::PictureCache& pictures, floa
 // wipe (the old scene drawn only around what shows, straight where its blends allow, and kept
 // while it stays; what it covers left out of the new scene) must give the pixels of drawing both
 // scenes whole.
-// `layered`: the new scene's still layer is to be used while the old scene is drawn straight.
+// The old scene of wipeFrame() on its own, as it was drawn before the change.
+DrawList oldScene(const ShortcutScene& scene, eng::PictureCache& pictures, bool modulated, bool sparse) {
+    const DrawList wipe = wipeFrame(scene, pictures, 0, 0, modulated, sparse);
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    const DrawGroup& old = wipe.groups.back();
+    for (size_t i = old.first; i < old.first + old.count; ++i) list.addQuad(wipe.quads[i]);
+    list.endGroup();
+    return list;
+}
+
+// `layered`: while the old scene is drawn straight, the still layer is to be used: the one it had
+// before the change, or one made for the new scene when that fills more.
 void expectWipeChangesNoPixel(eng::sdl::Video& video, const std::function<Image(const DrawList&)>& shoot,
                               ShortcutScene& scene, eng::PictureCache& pictures, bool layered) {
     const struct {
@@ -1153,30 +1166,37 @@ void expectWipeChangesNoPixel(eng::sdl::Video& video, const std::function<Image(
         int moved;
     } frames[] = {{0, 0}, {0.05f, 0}, {0.1f, 0}, {0.3f, 0}, {0.3f, 1}, {0.45f, 1}, {0.6f, 1},
                   {0.6f, 2}, {0.74f, 2}, {0.8f, 2}, {0.97f, 2}, {1, 2}, {0.5f, 2}};
-    for (bool modulated : {false, true}) {
+    for (auto [modulated, sparse] : {std::pair{false, false}, {true, false}, {false, true}}) {
         std::vector<Image> quick;
         std::vector<size_t> calls;
         bool layerUsed = false;
+        for (int f = 0; f < 10; ++f) shoot(oldScene(scene, pictures, modulated, sparse));
         for (const auto& f : frames) {
-            quick.push_back(shoot(wipeFrame(scene, pictures, f.progress, f.moved, modulated)));
+            quick.push_back(shoot(wipeFrame(scene, pictures, f.progress, f.moved, modulated, sparse)));
             calls.push_back(video.renderer().drawCalls());
             layerUsed = layerUsed || (f.progress < 1 && video.renderer().stillQuads() > 0);
         }
         // A multiplying blend in the old scene takes it through the target.
-        EXPECT_EQ(layerUsed, layered && !modulated) << (modulated ? "modulated" : "");
+        EXPECT_EQ(layerUsed, layered && !modulated)
+            << (modulated ? "modulated" : "") << (sparse ? "sparse" : "");
         eng::sdl::Shortcuts plain;
         plain.wipe = false;
         video.renderer().setShortcuts(plain);
         bool kept = false;
         for (size_t i = 0; i < std::size(frames); ++i) {
-            const Image whole = shoot(wipeFrame(scene, pictures, frames[i].progress, frames[i].moved, modulated));
-            EXPECT_EQ(differing(quick[i], whole, 0), 0u) << "progress " << frames[i].progress << ", moved "
-                                                         << frames[i].moved << (modulated ? ", modulated" : "");
+            const Image whole =
+                shoot(wipeFrame(scene, pictures, frames[i].progress, frames[i].moved, modulated, sparse));
+            // Where the old scene lets the new one show through, blending it straight over the new
+            // one rounds a level off now and then from blending it through the target.
+            EXPECT_EQ(differing(quick[i], whole, sparse ? 1 : 0), 0u)
+                << "progress " << frames[i].progress << ", moved " << frames[i].moved
+                << (modulated ? ", modulated" : "") << (sparse ? ", sparse" : "");
             // Kept: the old scene's draw calls into the target are not made again.
             kept = kept || (i > 0 && frames[i].moved == frames[i - 1].moved && calls[i] < video.renderer().drawCalls());
         }
         video.renderer().setShortcuts({});
-        EXPECT_TRUE(kept) << "the old scene was never kept" << (modulated ? ", modulated" : "");
+        EXPECT_TRUE(kept) << "the old scene was never kept" << (modulated ? ", modulated" : "")
+                          << (sparse ? ", sparse" : "");
     }
 }
 
