@@ -33,9 +33,9 @@ constexpr int kLayerRegrowMostFrames = 480;
 constexpr size_t kLayerMostQuads = 256;
 // It is made in this many bands of the canvas, one a frame.
 constexpr int kLayerBands = 4;
-// What the layer leaves at most of each side of a tint that shrinks and grows again: output
-// pixels, or this share of the output's longer side when that is more.
-constexpr float kLayerMostTintMargin = 16;
+// What the layer leaves of each side of a tint once one has shrunk off it: output pixels, or this
+// share of the output's longer side when that is more.
+constexpr float kLayerTintMargin = 16;
 constexpr float kLayerTintMarginShare = 0.02f;
 
 bool glFactor(uint32_t gl, SDL_BlendFactor& out) {
@@ -794,13 +794,10 @@ size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool target
                 m_regrowWait = kLayerRegrowFrames;
             } else if (!shows && steady >= m_still.quads()) {
                 // The same quads, but a held tint shrank off the part the layer holds of it (a
-                // figure breathing in and out): from now on the layer holds less of a tint, by twice
-                // as much each time up to a limit, so that it stands through such a pulse rather
-                // than being made again every few frames of it.
-                const float most = std::max(kLayerMostTintMargin,
-                                            kLayerTintMarginShare * float(std::max(m_outputW, m_outputH)));
-                m_tintMargin = std::min(most, std::max(2.0f, 2 * m_tintMargin));
-                m_still.setTintMargin(m_tintMargin);
+                // figure breathing in and out): from now on the layer holds less of a tint, so that
+                // it stands through such a pulse rather than being made again every few frames.
+                m_still.setTintMargin(std::max(
+                    kLayerTintMargin, kLayerTintMarginShare * float(std::max(m_outputW, m_outputH))));
             } else if (m_stillGrewAt > 0 &&
                        m_draws - m_stillGrewAt < 4 * static_cast<uint64_t>(m_regrowWait)) {
                 // What the layer last took moves again soon after it stayed still for a while (a

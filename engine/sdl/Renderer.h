@@ -175,7 +175,6 @@ private:
     int m_stillLonger = 0;  // frames for which more quads than the layer holds have stayed
     int m_regrowWait;       // frames they must stay before it grows to hold them
     uint64_t m_stillGrewAt = 0;  // the draw at which it last grew; 0 when it was last made anew
-    float m_tintMargin = 0;      // what it leaves of each side of a tint: see stillLayer()
     int m_stillBands = 0;        // of it made so far
     DrawList m_stillList;   // what the layer is drawn from: its quads, of a tint the held part
     std::vector<Pass> m_stillPasses;

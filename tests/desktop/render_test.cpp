@@ -1084,9 +1084,9 @@ TEST_F(GlWindow, StillLayerChangesNoPixel) {
 }
 
 // The backdrop and a tint over all of it that breathes, shrinking to 85% and back every four
-// seconds about its middle, under a star that moves: the layer holds less of the tint each time it sees it
-// shrink off what it holds, twice as much each time, instead of being made again at every pixel
-// the tint shrinks by.
+// seconds about its middle, under a star that moves: once the layer has seen the tint shrink off
+// what it holds of it, it holds less of it and stands through the breaths, instead of being made
+// again at every pixel the tint shrinks by.
 TEST_F(GlWindow, StillLayerStandsThroughABreathingTint) {
     ShortcutScene scene(
         [this](const std::string& name, int w, int h, auto colour) { writePicture(name, w, h, colour); });
@@ -1111,9 +1111,9 @@ TEST_F(GlWindow, StillLayerStandsThroughABreathingTint) {
         used = used || video->renderer().stillQuads() > 0;
         without += used && video->renderer().stillQuads() == 0;
     }
-    // Each side shrinks by 12 pixels over two seconds: let go with 0, 2, 4 and 8 pixels left, not
-    // with 16, each time for the three frames it takes to make it again.
-    EXPECT_LE(without, 12u);
+    // Each side shrinks by 12 pixels over two seconds: let go once, for the three frames it takes
+    // to make it again.
+    EXPECT_LE(without, 3u);
     eng::sdl::Shortcuts plain;
     plain.still = false;
     video->renderer().setShortcuts(plain);
