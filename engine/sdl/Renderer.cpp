@@ -31,8 +31,6 @@ constexpr int kLayerRegrowFrames = 30;
 constexpr int kLayerRegrowMostFrames = 480;
 // It holds at most this many quads: what is watched for staying each frame stays cheap.
 constexpr size_t kLayerMostQuads = 256;
-// It is made in this many bands of the canvas, one a frame.
-constexpr int kLayerBands = 4;
 // What the layer leaves of each side of a tint once one has shrunk off it: output pixels, or this
 // share of the output's longer side when that is more.
 constexpr float kLayerTintMargin = 16;
@@ -590,9 +588,8 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
         m_wipeList.texts = list.texts;
         m_wipeList.groups.clear();
         planPasses(m_wipeList, m_wipePasses);
-        const size_t held =
-            m_wipeLayer == WipeLayer::New ? 0 : stillLayer(m_wipeList, to - from, false, false);
-        if (m_wipeLayer != WipeLayer::New) m_stillUsed = held;
+        const size_t held = stillLayer(m_wipeList, to - from, false, false);
+        m_stillUsed = held;
         if (held > 0) {
             prepareUnder(m_wipeList);
             batchesFrom(m_wipePasses[0].batches, held, to - from, m_layerBatches);
@@ -809,11 +806,6 @@ size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool target
         }
     }
     if (!usable) return 0;
-    if (m_still.quads() > 0 && m_stillBands < stillBands()) {
-        // Still being made: its next band.
-        drawIntoStillLayer(list, 0, m_still.quads(), m_stillBands++);
-        return finishedStillLayer(list);
-    }
     bool build = false, grow = false;
     if (m_still.quads() == 0) {
         build = mayMake && steady > 0;
@@ -831,17 +823,6 @@ size_t Renderer::stillLayer(const DrawList& list, size_t plainQuads, bool target
             m_still.drop();
         }
     }
-    return finishedStillLayer(list);
-}
-
-int Renderer::stillBands() const {
-    // The software renderer's triangles might not meet at a band's edge exactly as they do within
-    // it; it makes the layer in one go.
-    return m_software ? 1 : kLayerBands;
-}
-
-size_t Renderer::finishedStillLayer(const DrawList& list) {
-    if (m_still.quads() == 0 || m_stillBands < stillBands()) return 0;
     // Its pictures count as drawn, so the texture cache keeps them.
     for (size_t i = 0; i < m_still.quads(); ++i)
         if (list.quads[i].picture >= 0 && list.quads[i].text < 0) m_textures->texture(list.quads[i].picture);
@@ -849,16 +830,12 @@ size_t Renderer::finishedStillLayer(const DrawList& list) {
 }
 
 float Renderer::stillWeight(const DrawList& list, size_t quads) const {
-    return fillWeight(list, 0, quads);
-}
-
-float Renderer::fillWeight(const DrawList& list, size_t from, size_t to) const {
     // Drawing the layer costs one canvas copied.
     const float canvas = m_clip.size.width * m_clip.size.height;
     if (!(canvas > 0)) return 0;
     const float scale = std::fabs(m_map.ax * m_map.ay);
     double sum = 0;
-    for (size_t i = from; i < to; ++i) {
+    for (size_t i = 0; i < quads; ++i) {
         const DrawQuad& q = list.quads[i];
         const Vec2* c = q.corners;
         const double area =
@@ -874,15 +851,13 @@ bool Renderer::buildStillLayer(const DrawList& list, size_t quads) {
     if (!makeTarget()) return false;
     m_still.hold(quads, m_map);
     if (m_still.quads() == 0) return false;
-    // A band at a time, one a frame, so that making it costs no frame much more than the others.
-    m_stillBands = 0;
-    drawIntoStillLayer(list, 0, m_still.quads(), m_stillBands++);
+    drawIntoStillLayer(list, 0, m_still.quads());
+    ++m_stillMade;
     return true;
 }
 
 bool Renderer::growStillLayer(const DrawList& list, size_t quads) {
     const size_t from = m_still.quads();
-    if (m_stillBands < stillBands()) return false;
     // What the layer holds is already drawn: the quads it takes are drawn over it, as they would
     // be drawn over those quads when it is made whole, which gives the same pixels.
     if (!m_still.grow(quads, m_map)) return false;
@@ -890,7 +865,7 @@ bool Renderer::growStillLayer(const DrawList& list, size_t quads) {
     return true;
 }
 
-void Renderer::drawIntoStillLayer(const DrawList& list, size_t from, size_t quads, int band) {
+void Renderer::drawIntoStillLayer(const DrawList& list, size_t from, size_t quads) {
     // Its quads as the list has them, but of a tint only the part it holds.
     m_stillList.clear();
     m_stillList.texts = list.texts;
@@ -913,23 +888,13 @@ void Renderer::drawIntoStillLayer(const DrawList& list, size_t from, size_t quad
     const size_t passes = planPasses(m_stillList, m_stillPasses);
     m_targetHoldsOutgoing = false;
     SDL_SetRenderTarget(m_renderer, m_target);
-    if (from == 0 && band <= 0) {
+    if (from == 0) {
         // Cleared as the output is: what shows through comes out the same.
         SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
     }
-    if (band >= 0) {
-        // Rows of the canvas's pixels, top to bottom.
-        const int bands = stillBands();
-        const float top = std::floor(m_clip.minY()), rows = std::ceil(m_clip.size.height);
-        const float y0 = top + std::floor(rows * float(band) / float(bands));
-        const float y1 =
-            band + 1 == bands ? top + rows : top + std::floor(rows * float(band + 1) / float(bands));
-        setClip(Rect(std::floor(m_clip.minX()), y0, std::ceil(m_clip.size.width), y1 - y0));
-    } else {
-        setClip();
-    }
+    setClip();
     // What the frame draws is counted once, by the copy.
     const size_t calls = m_drawCalls, drawn = m_quadsDrawn;
     for (size_t p = 0; p < passes; ++p) drawBatches(m_stillList, m_stillPasses[p].batches);
@@ -1065,19 +1030,8 @@ void Renderer::draw(const DrawList& list, const View& view) {
         }
     if (passes > 0 && !m_passes[0].radial)
         for (const Batch& b : m_passes[0].batches) plainQuads += b.count;
-    if (!radial) {
-        m_wipeLayer = WipeLayer::Undecided;
-    } else if (m_wipeLayer == WipeLayer::Undecided && !throughTarget && passes == 2 && !m_passes[0].radial) {
-        // A wipe that draws the old scene straight leaves the layer to one of the two scenes for
-        // the whole change: to the one that fills more, whose frames it saves the most. The old
-        // scene keeps the layer it has; the new one is given one band by band as it comes in.
-        const Pass& old = m_passes[1];
-        const size_t end = old.batches.back().first + old.batches.back().count;
-        m_wipeLayer = fillWeight(list, 0, plainQuads) > fillWeight(list, plainQuads, end) ? WipeLayer::New
-                                                                                          : WipeLayer::Old;
-    }
-    const bool oldHasLayer = radial && !throughTarget && m_wipeLayer != WipeLayer::New;
-    const size_t still = oldHasLayer ? 0 : stillLayer(list, plainQuads, throughTarget, true);
+    // A wipe that draws the old scene straight leaves the layer to it (see drawRadial()).
+    const size_t still = radial && !throughTarget ? 0 : stillLayer(list, plainQuads, throughTarget, true);
     m_stillUsed = still;
     if (still > 0) prepareUnder(list);
     for (size_t p = 0; p < passes; ++p) {

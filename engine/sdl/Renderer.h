@@ -45,6 +45,8 @@ public:
     size_t quadsDrawn() const { return m_quadsDrawn; }
     // Leading quads the last draw() copied from the still layer instead of drawing them.
     size_t stillQuads() const { return m_stillUsed; }
+    // Still layers made (not grown) since the renderer was made.
+    size_t stillLayersMade() const { return m_stillMade; }
     // Bytes of the textures the renderer holds now (four per pixel).
     size_t textureBytes() const;
     // Labels whose text was laid out (again) since the renderer was made: once per text change.
@@ -132,14 +134,8 @@ private:
     bool buildStillLayer(const DrawList& list, size_t quads);
     // Draws only the quads the layer takes over what it holds; false when that cannot be done.
     bool growStillLayer(const DrawList& list, size_t quads);
-    // Quads [from, quads) of the list into the layer, which is cleared first when `from` is 0: all
-    // of the canvas, or only band `band` of it (0 first).
-    void drawIntoStillLayer(const DrawList& list, size_t from, size_t quads, int band = -1);
-    // Bands the layer is made in, a frame each.
-    int stillBands() const;
-    // What stillLayer() returns once the layer's quads are known to stand this frame: how many it
-    // holds when it is whole, else 0.
-    size_t finishedStillLayer(const DrawList& list);
+    // Quads [from, quads) of the list into the layer, which is cleared first when `from` is 0.
+    void drawIntoStillLayer(const DrawList& list, size_t from, size_t quads);
     // The still layer's copy and the parts of its tints the frame draws, as the pass's first quads.
     void prepareUnder(const DrawList& list);
     // The batches of `from` that hold quads in [first, end), into `out`.
@@ -148,8 +144,6 @@ private:
     // Canvases the first quads fill (a tint by what the layer would hold of it), blending counted
     // half again.
     float stillWeight(const DrawList& list, size_t quads) const;
-    // The same of quads [from, to).
-    float fillWeight(const DrawList& list, size_t from, size_t to) const;
     void setClip();
     void dropUnusedLabels();
 
@@ -175,7 +169,6 @@ private:
     int m_stillLonger = 0;  // frames for which more quads than the layer holds have stayed
     int m_regrowWait;       // frames they must stay before it grows to hold them
     uint64_t m_stillGrewAt = 0;  // the draw at which it last grew; 0 when it was last made anew
-    int m_stillBands = 0;        // of it made so far
     DrawList m_stillList;   // what the layer is drawn from: its quads, of a tint the held part
     std::vector<Pass> m_stillPasses;
     // The pass's first quads when the still layer is used: the copy, then pieces of tints.
@@ -188,10 +181,6 @@ private:
     // The radial wipe: its outline, what it hides of the pass under it, and what the target holds.
     std::vector<Vec2> m_fan;
     DrawList m_wipeList;  // the old scene's quads, of a wipe that draws them straight
-    // Which scene of a wipe that draws the old scene straight has the still layer; decided at its
-    // first frame.
-    enum class WipeLayer : uint8_t { Undecided, Old, New };
-    WipeLayer m_wipeLayer = WipeLayer::Undecided;
     std::vector<Pass> m_wipePasses;
     std::vector<Rect> m_laterCovers;  // added to the next plain pass's covers
     SameQuads m_outgoing;
@@ -202,6 +191,7 @@ private:
     int m_outgoingMaxTexture = 0;
     DesignToOutput m_outgoingMap;
     size_t m_stillUsed = 0;
+    size_t m_stillMade = 0;
     std::vector<Batch> m_layerBatches;
     bool m_software = false;
     int m_outputW = 0, m_outputH = 0;

@@ -978,9 +978,8 @@ DrawList stillFrame(const ShortcutScene& scene, eng::PictureCache& pictures, int
 // `held`: how many quads the layer is to hold (0: it may not be used).
 void expectStillLayerChangesNoPixel(eng::sdl::Video& video, const std::function<Image(const DrawList&)>& shoot,
                                     ShortcutScene& scene, eng::PictureCache& pictures, bool pulse, size_t held) {
-    // Long enough for the layer to be made band by band on the GL renderer; then the same frames
-    // drawn without it.
-    constexpr int kFrames = 12;
+    // Drawn with the layer, then the same frames drawn without it.
+    constexpr int kFrames = 8;
     bool used = false;
     std::vector<Image> still;
     for (int f = 0; f < kFrames; ++f) {
@@ -1105,15 +1104,15 @@ TEST_F(GlWindow, StillLayerStandsThroughABreathingTint) {
         return list;
     };
     std::vector<Image> still;
-    size_t without = 0;  // frames drawn without it once it was first used
-    for (int f = 0, used = 0; f < 300; ++f) {
+    for (int f = 0; f < 300; ++f) {
         still.push_back(shoot(frame(f), view));
-        used = used || video->renderer().stillQuads() > 0;
-        without += used && video->renderer().stillQuads() == 0;
+        // It holds the backdrop and the tint.
+        if (f >= 10) {
+            EXPECT_EQ(video->renderer().stillQuads(), 2u) << "frame " << f;
+        }
     }
-    // Each side shrinks by 12 pixels over two seconds: let go once, for the three frames it takes
-    // to make it again.
-    EXPECT_LE(without, 3u);
+    // Each side shrinks by 12 pixels over two seconds: the layer is let go once and made again.
+    EXPECT_LE(video->renderer().stillLayersMade(), 2u);
     eng::sdl::Shortcuts plain;
     plain.still = false;
     video->renderer().setShortcuts(plain);
@@ -1124,7 +1123,7 @@ TEST_F(GlWindow, StillLayerStandsThroughABreathingTint) {
 // A radial wipe from a busy scene to the same scene recoloured and mirrored, as a scene change
 // draws it: the new scene plain, the old one in the radial group.
 // `modulated`: the old scene has a quad that multiplies what lies under it. `sparse`: it has no
-// backdrop, so it fills less than the new one.
+// backdrop, so the new one shows through it, and too little to be worth a still layer.
 DrawList wipeFrame(const ShortcutScene& scene, eng::PictureCache& pictures, float progress, int moved,
                    bool modulated, bool sparse = false) {
     DrawList in = scene.build(pictures), list;
@@ -1157,8 +1156,8 @@ DrawList oldScene(const ShortcutScene& scene, eng::PictureCache& pictures, bool 
     return list;
 }
 
-// `layered`: while the old scene is drawn straight, the still layer is to be used: the one it had
-// before the change, or one made for the new scene when that fills more.
+// `layered`: while the old scene is drawn straight, the still layer it had before the change is to
+// be used.
 void expectWipeChangesNoPixel(eng::sdl::Video& video, const std::function<Image(const DrawList&)>& shoot,
                               ShortcutScene& scene, eng::PictureCache& pictures, bool layered) {
     const struct {
@@ -1177,7 +1176,7 @@ void expectWipeChangesNoPixel(eng::sdl::Video& video, const std::function<Image(
             layerUsed = layerUsed || (f.progress < 1 && video.renderer().stillQuads() > 0);
         }
         // A multiplying blend in the old scene takes it through the target.
-        EXPECT_EQ(layerUsed, layered && !modulated)
+        EXPECT_EQ(layerUsed, layered && !modulated && !sparse)
             << (modulated ? "modulated" : "") << (sparse ? "sparse" : "");
         eng::sdl::Shortcuts plain;
         plain.wipe = false;
