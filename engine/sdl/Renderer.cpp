@@ -570,13 +570,13 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     }
     unsweptFan(Rect(0, 0, m_design.width, m_design.height), pass.center, pass.progress, m_fan);
     if (m_fan.size() < 3) return;
-    // Only what the fan shows of the scene is drawn. The quarters around the centre that the sweep
-    // has not reached show the old scene whole: there it is drawn straight over the new one, which
-    // gives the pixels the target would, its blends being those for which drawing over a scene and
-    // drawing on nothing then over the scene agree. Only the quarter the sweep is in goes through
-    // the target, and only it is drawn there. Otherwise the target takes the box around the fan:
-    // so always on the software renderer, whose copies of the target through triangles fall a
-    // pixel off where drawing straight would not.
+    // Only what the fan shows of the scene is drawn. Where its blends are those for which drawing
+    // over a scene and drawing on nothing then over the scene agree, it is drawn straight over the
+    // new one, which gives the pixels the target would: whole in the quarters around the centre
+    // that the sweep has not reached, and cut along the sweep's line in the quarter it is in (that
+    // quarter goes through the target only when the line is too short to cut along). Otherwise
+    // the target takes the box around the fan: so always on the software renderer, whose copies of
+    // the target through triangles fall a pixel off where drawing straight would not.
     Rect box(0, 0, static_cast<float>(m_outputW), static_cast<float>(m_outputH));
     if (wipesStraight(list, pass)) {
         // The old scene as a list of its own: the quads it drew before the change began, so the
