@@ -160,24 +160,35 @@ Vertex lerp(const Vertex& a, const Vertex& b, double t) {
             {mix(a.uv.x, b.uv.x), mix(a.uv.y, b.uv.y)}};
 }
 
-// Keeps the part of a convex polygon on the inner side of one edge of the clip rectangle.
-// `axis` 0 is x, 1 is y; `keepBelow` keeps coordinates up to `limit`, else from it.
-void clipEdge(const std::vector<Vertex>& in, std::vector<Vertex>& out, int axis, bool keepBelow, float limit) {
+// Keeps the part of a convex polygon where `distance` of a vertex (how far it lies on the kept side)
+// is not negative; `place` puts a vertex made on the boundary exactly on it.
+template <class Distance, class Place>
+void clipBy(const std::vector<Vertex>& in, std::vector<Vertex>& out, Distance distance, Place place) {
     out.clear();
-    auto coord = [axis](const Vertex& v) { return static_cast<double>(axis == 0 ? v.pos.x : v.pos.y); };
-    auto inside = [&](const Vertex& v) { return keepBelow ? coord(v) <= limit : coord(v) >= limit; };
     for (size_t i = 0; i < in.size(); ++i) {
         const Vertex& cur = in[i];
         const Vertex& next = in[(i + 1) % in.size()];
-        bool curIn = inside(cur), nextIn = inside(next);
-        if (curIn) out.push_back(cur);
-        if (curIn != nextIn) {
-            double t = (limit - coord(cur)) / (coord(next) - coord(cur));
-            Vertex v = lerp(cur, next, t);
-            (axis == 0 ? v.pos.x : v.pos.y) = limit;
+        const double d0 = distance(cur), d1 = distance(next);
+        if (d0 >= 0) out.push_back(cur);
+        if ((d0 >= 0) != (d1 >= 0)) {
+            Vertex v = lerp(cur, next, d0 / (d0 - d1));
+            place(v);
             out.push_back(v);
         }
     }
+}
+
+// Keeps the part of a convex polygon on the inner side of one edge of the clip rectangle.
+// `axis` 0 is x, 1 is y; `keepBelow` keeps coordinates up to `limit`, else from it. The clipped
+// coordinate is set exactly so pieces meet without gaps.
+void clipEdge(const std::vector<Vertex>& in, std::vector<Vertex>& out, int axis, bool keepBelow, float limit) {
+    clipBy(
+        in, out,
+        [&](const Vertex& v) {
+            const double c = axis == 0 ? v.pos.x : v.pos.y;
+            return keepBelow ? limit - c : c - limit;
+        },
+        [&](Vertex& v) { (axis == 0 ? v.pos.x : v.pos.y) = limit; });
 }
 
 double cross(Vec2 o, Vec2 a, Vec2 b) {
@@ -273,14 +284,7 @@ void TriangleBatch::addTriangle(const Vertex& a, const Vertex& b, const Vertex& 
     clipEdge(m_scratch, m_polygon, 1, true, m_clip.maxY());
     if (m_side) {
         // The same against keepSide()'s line.
-        m_scratch.clear();
-        for (size_t i = 0; i < m_polygon.size(); ++i) {
-            const Vertex& cur = m_polygon[i];
-            const Vertex& next = m_polygon[(i + 1) % m_polygon.size()];
-            const double s0 = side(cur.pos), s1 = side(next.pos);
-            if (s0 >= 0) m_scratch.push_back(cur);
-            if ((s0 >= 0) != (s1 >= 0)) m_scratch.push_back(lerp(cur, next, s0 / (s0 - s1)));
-        }
+        clipBy(m_polygon, m_scratch, [this](const Vertex& v) { return side(v.pos); }, [](Vertex&) {});
         m_polygon.swap(m_scratch);
     }
     for (size_t i = 1; i + 1 < m_polygon.size(); ++i) addPiece(m_polygon[0], m_polygon[i], m_polygon[i + 1]);
