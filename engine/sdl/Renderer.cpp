@@ -600,16 +600,10 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
             else
                 drawBatches(m_wipeList, m_wipePasses[0].batches);
         };
-        const Vec2 c = m_map.apply({std::clamp(pass.center.x, 0.0f, m_design.width),
-                                    std::clamp(pass.center.y, 0.0f, m_design.height)});
-        // The pixel rows and columns whose centres lie past the centre's lines.
-        const float x = std::ceil(c.x - 0.5f), y = std::ceil(c.y - 0.5f);
-        const float w = static_cast<float>(m_outputW), h = static_cast<float>(m_outputH);
-        // Clockwise from twelve o'clock, on the output (y down): top right, bottom right, bottom
-        // left, top left.
-        const Rect quarters[4] = {Rect(x, 0, w - x, y), Rect(x, y, w - x, h - y), Rect(0, y, x, h - y),
-                                  Rect(0, 0, x, y)};
-        const int sweeping = std::clamp(static_cast<int>(std::floor(pass.progress * 4)), 0, 3);
+        const WipeQuarters wq = wipeQuarters(pass);
+        const Rect* quarters = wq.quarters;
+        const int sweeping = wq.sweeping;
+        const float x = wq.x, y = wq.y, w = static_cast<float>(m_outputW), h = static_cast<float>(m_outputH);
         Rect whole[2];
         size_t wholes = 0;
         if (sweeping == 0) {
@@ -695,6 +689,69 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
     setClip();
 }
 
+Renderer::WipeQuarters Renderer::wipeQuarters(const Pass& pass) const {
+    WipeQuarters q;
+    const Vec2 c = m_map.apply(
+        {std::clamp(pass.center.x, 0.0f, m_design.width), std::clamp(pass.center.y, 0.0f, m_design.height)});
+    // The pixel rows and columns whose centres lie past the centre's lines.
+    q.x = std::ceil(c.x - 0.5f);
+    q.y = std::ceil(c.y - 0.5f);
+    const float w = static_cast<float>(m_outputW), h = static_cast<float>(m_outputH);
+    q.quarters[0] = Rect(q.x, 0, w - q.x, q.y);
+    q.quarters[1] = Rect(q.x, q.y, w - q.x, h - q.y);
+    q.quarters[2] = Rect(0, q.y, q.x, h - q.y);
+    q.quarters[3] = Rect(0, 0, q.x, q.y);
+    q.sweeping = std::clamp(static_cast<int>(std::floor(pass.progress * 4)), 0, 3);
+    return q;
+}
+
+void Renderer::drawSwept(const DrawList& list, const std::vector<Batch>& batches, const Pass& wipe) {
+    unsweptFan(Rect(0, 0, m_design.width, m_design.height), wipe.center, wipe.progress, m_fan);
+    if (m_fan.size() < 3) {
+        drawBatches(list, batches);
+        return;
+    }
+    const WipeQuarters q = wipeQuarters(wipe);
+    const float w = static_cast<float>(m_outputW), h = static_cast<float>(m_outputH);
+    // The quarters the sweep has passed, whole: the same pixel rows and columns the old scene's
+    // quarters leave.
+    Rect whole[2];
+    size_t wholes = 0;
+    if (q.sweeping == 1) {
+        whole[wholes++] = q.quarters[0];
+    } else if (q.sweeping >= 2) {
+        whole[wholes++] = Rect(q.x, 0, w - q.x, h);  // the right half
+        if (q.sweeping == 3) whole[wholes++] = q.quarters[2];
+    }
+    for (size_t i = 0; i < wholes; ++i) {
+        if (whole[i].size.width <= 0 || whole[i].size.height <= 0) continue;
+        setClip(whole[i]);
+        drawBatches(list, batches);
+    }
+    // The quarter being swept, up to the sweep's line and a little past it, under the old scene's
+    // cut there: no pixel along the line falls between the two.
+    const Rect& box = q.quarters[q.sweeping];
+    if (box.size.width > 0 && box.size.height > 0) {
+        setClip(box);
+        const Vec2 centre = m_map.apply(m_fan[0]), sweep = m_map.apply(m_fan[1]);
+        const Vec2 along = sweep - centre;
+        const float length = along.length();
+        if (length > 0.5f && std::isfinite(length)) {
+            // Clockwise on the output (y down), the way the sweep goes: into what it has not reached.
+            const Vec2 ahead(-along.y / length, along.x / length);
+            const float past = 2;  // pixels
+            const Vec2 a = centre + ahead * past, b = sweep + ahead * past;
+            TriangleBatch& out = m_buffers->batch;
+            out.keepSide(a, b, a - ahead);
+            drawBatches(list, batches);
+            out.keepAll();
+        } else {
+            drawBatches(list, batches);
+        }
+    }
+    setClip();
+}
+
 bool Renderer::wipesStraight(const DrawList& list, const Pass& pass) const {
     if (!m_shortcuts.wipe || m_software) return false;
     for (const Batch& batch : pass.batches) {
@@ -707,10 +764,11 @@ bool Renderer::wipesStraight(const DrawList& list, const Pass& pass) const {
 
 void Renderer::coveredByWipe(const DrawList& list, const Pass& pass) {
     m_laterCovers.clear();
+    m_wipeHidesUnswept = false;
     if (!m_shortcuts.hidden || !m_shortcuts.wipe || !SDL_RenderTargetSupported(m_renderer)) return;
     Rect quarters[4];
-    const size_t n = unsweptQuarters(Rect(0, 0, m_design.width, m_design.height), pass.center, pass.progress, quarters);
-    if (n == 0) return;
+    const size_t n =
+        unsweptQuarters(Rect(0, 0, m_design.width, m_design.height), pass.center, pass.progress, quarters);
     // The target is cleared to nothing and the wipe copies it as it is: a pixel its quads paint
     // over completely is opaque there, as long as every blend of the scene keeps what is opaque so.
     for (const Batch& b : pass.batches) {
@@ -718,6 +776,18 @@ void Renderer::coveredByWipe(const DrawList& list, const Pass& pass) {
         if (!exactMode(list.quads[b.first].blend, mode)) return;
     }
     preparePass(list, pass.batches, false);
+    // Drawn straight, an old scene that paints over the whole canvas hides all of the new one the
+    // sweep has not reached.
+    if (wipesStraight(list, pass)) {
+        const float x0 = std::floor(m_clip.minX()), y0 = std::floor(m_clip.minY());
+        const float x1 = x0 + std::ceil(m_clip.size.width), y1 = y0 + std::ceil(m_clip.size.height);
+        for (const Cover& c : m_covers)
+            for (size_t r = 0; r < c.count && !m_wipeHidesUnswept; ++r) {
+                const Rect& k = c.rects[r];
+                m_wipeHidesUnswept = k.minX() <= x0 && k.minY() <= y0 && k.maxX() >= x1 && k.maxY() >= y1;
+            }
+    }
+    if (n == 0) return;
     for (size_t q = 0; q < n; ++q) {
         // In output pixels, a pixel in from the sweep's lines, where the fan's own edges fall.
         const Vec2 a = m_map.apply(quarters[q].origin);
@@ -1045,10 +1115,13 @@ void Renderer::draw(const DrawList& list, const View& view) {
         if (p == 0 && still > 0) {
             batchesFrom(pass.batches, still, plainQuads, m_layerBatches);
             drawBatches(list, m_layerBatches, true);
+        } else if (p + 1 < passes && m_passes[p + 1].radial && m_wipeHidesUnswept) {
+            drawSwept(list, pass.batches, m_passes[p + 1]);
         } else {
             drawBatches(list, pass.batches);
         }
         m_laterCovers.clear();
+        m_wipeHidesUnswept = false;
     }
     if (!radial) {
         // The next wipe starts from its first frame.

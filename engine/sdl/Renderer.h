@@ -123,6 +123,18 @@ private:
     // What the radial pass `pass` will paint over completely once it is shown, for the plain pass
     // before it to leave out: what its quads cover, in the quarters the sweep has not reached.
     void coveredByWipe(const DrawList& list, const Pass& pass);
+    // The radial pass's quarters on the output, clockwise from twelve o'clock (top right, bottom
+    // right, bottom left, top left: whole pixels, split where the centre falls), and the one the
+    // sweep is in.
+    struct WipeQuarters {
+        Rect quarters[4];
+        int sweeping = 0;
+        float x = 0, y = 0;  // the first pixel column and row past the centre
+    };
+    WipeQuarters wipeQuarters(const Pass& pass) const;
+    // The plain pass under a straight wipe that hides all the sweep has not reached: only what the
+    // sweep has shown of it is drawn.
+    void drawSwept(const DrawList& list, const std::vector<Batch>& batches, const Pass& wipe);
     // The clip rectangle: the canvas, or the part of it in `within` (whole output pixels).
     void setClip(const Rect& within);
     // The output-sized target texture the radial wipe and the still layer draw into; false without.
@@ -183,6 +195,7 @@ private:
     DrawList m_wipeList;  // the old scene's quads, of a wipe that draws them straight
     std::vector<Pass> m_wipePasses;
     std::vector<Rect> m_laterCovers;  // added to the next plain pass's covers
+    bool m_wipeHidesUnswept = false;  // the next radial pass hides what its sweep has not reached
     SameQuads m_outgoing;
     bool m_targetHoldsOutgoing = false;  // the target holds the last wipe's scene as drawn
     Rect m_outgoingBox;                  // the part of it drawn (output pixels)
