@@ -402,7 +402,14 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
         const bool held = missing > 0 || (m_heldForPictures && m_options.holdAfterMillis > 0 &&
                                           uploading > m_options.holdAfterMillis);
         m_heldForPictures = missing > 0;
-        if (held) return false;
+        if (held) {
+            // The frame is not drawn, and it ends here like a drawn one: what it needs is kept,
+            // what only the frames before it needed is let go, and what they announced runs out.
+            // Otherwise pictures that change faster than they decode (an animation on a slow or
+            // busy machine) pile up, every one a held frame ever asked for, past the budget.
+            endFrame();
+            return false;
+        }
     }
     if (missing == 0) return true;
     for (;;) {
@@ -445,19 +452,21 @@ void TextureCache::endFrame() {
     const uint64_t now = m_frame;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         Entry& e = m_entries[i];
-        if (e.state != State::Ready || e.lastDrawn == now || e.held >= now) continue;
+        if (e.state != State::Ready || e.lastDrawn == now || e.needed == now || e.held >= now) continue;
         uint64_t lastUse = std::max(e.lastDrawn, e.held);
         if (m_scenesChanged || now - lastUse > uint64_t(m_options.keepFrames)) release(int(i));
     }
     // Pictures nobody holds are kept for a while in case they come back, but only so many.
     size_t spare = 0;
+    auto unused = [now](const Entry& e) {
+        return e.state == State::Ready && e.lastDrawn != now && e.needed != now;
+    };
     for (const Entry& e : m_entries)
-        if (e.state == State::Ready && e.lastDrawn != now && e.held < now) spare += e.bytes;
+        if (unused(e) && e.held < now) spare += e.bytes;
     if (spare > m_options.spareBytes) {
         m_order.clear();
         for (size_t i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i].state == State::Ready && m_entries[i].lastDrawn != now && m_entries[i].held < now)
-                m_order.push_back(int(i));
+            if (unused(m_entries[i]) && m_entries[i].held < now) m_order.push_back(int(i));
         std::sort(m_order.begin(), m_order.end(),
                   [this](int a, int b) { return m_entries[size_t(a)].lastDrawn < m_entries[size_t(b)].lastDrawn; });
         for (int id : m_order) {
@@ -470,7 +479,7 @@ void TextureCache::endFrame() {
         // Over budget with what the scenes hold: the longest undrawn go first, whatever holds them.
         m_order.clear();
         for (size_t i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i].state == State::Ready && m_entries[i].lastDrawn != now) m_order.push_back(int(i));
+            if (unused(m_entries[i])) m_order.push_back(int(i));
         sortForRelease();
         for (int id : m_order) {
             if (m_resident <= m_options.budgetBytes) break;

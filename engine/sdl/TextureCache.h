@@ -60,7 +60,8 @@ public:
     void setHeld(const std::vector<int>& ids, uintptr_t scenes);
     // Gets every picture `list` draws ready. True when the frame can be drawn; false only under
     // Hold, while one of them is still decoding, or when the frame after such a one spent more
-    // than Options::holdAfterMillis uploading the last of them.
+    // than Options::holdAfterMillis uploading the last of them. A frame held so is not drawn and
+    // has been ended (endFrame() is not called for it).
     bool prepare(const DrawList& list, Missing policy);
     // The picture's texture for the frame being drawn; null when it has none (missing, refused,
     // broken, or not decoded yet).
@@ -72,7 +73,7 @@ public:
     // Counts the picture's uploads: a texture made again after a release has a new number.
     uint32_t version(int id) const;
     // After a frame is drawn: releases what no scene holds and was not drawn lately, then what the
-    // budget cannot hold, least recently drawn first. Never what this frame drew.
+    // budget cannot hold, least recently drawn first. Never what this frame drew or needs.
     void endFrame();
     // Waits until everything queued is decoded and uploaded (or dropped for want of room).
     void settle();

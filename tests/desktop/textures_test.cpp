@@ -233,6 +233,30 @@ TEST_F(Textures, TheFrameThatUploadsWhatAHeldFrameWaitedForIsHeldOnceMoreWhenThe
     }
 }
 
+TEST_F(Textures, HeldFramesLetGoOfWhatOnlyTheFramesBeforeThemNeeded) {
+    // An animation that moves on faster than its pictures decode, as on a slow or busy machine:
+    // every frame asks for the next picture and is held for it. Each held frame ends as a drawn
+    // one does, so the pictures asked for before are not decoded and kept past the budget.
+    const int n = 12;
+    makePictures(n, 512);  // large enough to go to the worker
+    const size_t one = size_t(512) * 512 * 4;
+    open({.budgetBytes = 3 * one, .workers = 1, .keepFrames = 1000, .spareBytes = 0});
+    auto frameOf = [&](int id) {
+        cache->setHeld({}, 1);
+        if (!cache->prepare(listOf({id}), Missing::Hold)) return false;
+        EXPECT_NE(cache->texture(id), nullptr) << id;
+        cache->endFrame();
+        return true;
+    };
+    for (int i = 0; i < n; ++i) frameOf(i);
+    ASSERT_TRUE(eventually([&] { return frameOf(n - 1); }));
+    cache->settle();
+    EXPECT_TRUE(resident(n - 1));
+    EXPECT_LE(cache->peakResidentBytes(), 3 * one);
+    EXPECT_LE(cache->uploads(), 4u) << "the pictures only earlier frames asked for are not decoded";
+    EXPECT_TRUE(log.withPrefix("textures: one frame draws").empty());
+}
+
 TEST_F(Textures, BrokenPicturesNeverHoldAFrameAndSeeThroughIsKnownOnceDecoded) {
     fixtures::writeFile(dir + "/solid.png", fixtures::png(300, 300, {1, 2, 3, 255}));
     fixtures::writeFile(dir + "/glass.png", fixtures::png(300, 300, {1, 2, 3, 254}));
