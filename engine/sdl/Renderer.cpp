@@ -625,13 +625,10 @@ void Renderer::drawRadial(const DrawList& list, const Pass& pass) {
         // In the quarter the sweep is in, what it has not reached is the side of the sweep's line
         // towards the quarter's far edge: there too the old scene is drawn straight, cut along the
         // line, which leaves the target to its still layer.
-        const Vec2 centre = m_map.apply(m_fan[0]), sweep = m_map.apply(m_fan[1]);
-        const Vec2 along = sweep - centre;
-        const float length = along.length();
-        if (length > 0.5f && std::isfinite(length)) {
+        if (wq.cuts) {
             const Vec2 ahead[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};  // where each quarter ends
             TriangleBatch& out = m_buffers->batch;
-            out.keepSide(centre, sweep, centre + along * (1 / length) + ahead[sweeping]);
+            out.keepSide(wq.centre, wq.sweep, wq.centre + wq.along + ahead[sweeping]);
             setClip(box);
             drawOld();
             out.keepAll();
@@ -702,6 +699,13 @@ Renderer::WipeQuarters Renderer::wipeQuarters(const Pass& pass) const {
     q.quarters[2] = Rect(0, q.y, q.x, h - q.y);
     q.quarters[3] = Rect(0, 0, q.x, q.y);
     q.sweeping = std::clamp(static_cast<int>(std::floor(pass.progress * 4)), 0, 3);
+    if (m_fan.size() >= 2) {
+        q.centre = m_map.apply(m_fan[0]);
+        q.sweep = m_map.apply(m_fan[1]);
+        const float length = (q.sweep - q.centre).length();
+        q.cuts = length > 0.5f && std::isfinite(length);
+        if (q.cuts) q.along = (q.sweep - q.centre) * (1 / length);
+    }
     return q;
 }
 
@@ -733,14 +737,11 @@ void Renderer::drawSwept(const DrawList& list, const std::vector<Batch>& batches
     const Rect& box = q.quarters[q.sweeping];
     if (box.size.width > 0 && box.size.height > 0) {
         setClip(box);
-        const Vec2 centre = m_map.apply(m_fan[0]), sweep = m_map.apply(m_fan[1]);
-        const Vec2 along = sweep - centre;
-        const float length = along.length();
-        if (length > 0.5f && std::isfinite(length)) {
+        if (q.cuts) {
             // Clockwise on the output (y down), the way the sweep goes: into what it has not reached.
-            const Vec2 ahead(-along.y / length, along.x / length);
+            const Vec2 ahead(-q.along.y, q.along.x);
             const float past = 2;  // pixels
-            const Vec2 a = centre + ahead * past, b = sweep + ahead * past;
+            const Vec2 a = q.centre + ahead * past, b = q.sweep + ahead * past;
             TriangleBatch& out = m_buffers->batch;
             out.keepSide(a, b, a - ahead);
             drawBatches(list, batches);

@@ -124,12 +124,15 @@ private:
     // before it to leave out: what its quads cover, in the quarters the sweep has not reached.
     void coveredByWipe(const DrawList& list, const Pass& pass);
     // The radial pass's quarters on the output, clockwise from twelve o'clock (top right, bottom
-    // right, bottom left, top left: whole pixels, split where the centre falls), and the one the
-    // sweep is in.
+    // right, bottom left, top left: whole pixels, split where the centre falls), the one the sweep
+    // is in, and the sweep's line, of the fan unsweptFan() made last.
     struct WipeQuarters {
         Rect quarters[4];
         int sweeping = 0;
         float x = 0, y = 0;  // the first pixel column and row past the centre
+        Vec2 centre, sweep;  // the line, from the centre to the canvas's edge (output pixels)
+        Vec2 along;          // its direction, of length 1
+        bool cuts = false;   // long enough to cut along
     };
     WipeQuarters wipeQuarters(const Pass& pass) const;
     // The plain pass under a straight wipe that hides all the sweep has not reached: only what the

@@ -450,17 +450,18 @@ SDL_Texture* TextureCache::texture(int id) {
 
 void TextureCache::endFrame() {
     const uint64_t now = m_frame;
+    // Resident, and neither drawn nor needed by this frame.
+    auto unused = [now](const Entry& e) {
+        return e.state == State::Ready && e.lastDrawn != now && e.needed != now;
+    };
     for (size_t i = 0; i < m_entries.size(); ++i) {
         Entry& e = m_entries[i];
-        if (e.state != State::Ready || e.lastDrawn == now || e.needed == now || e.held >= now) continue;
+        if (!unused(e) || e.held >= now) continue;
         uint64_t lastUse = std::max(e.lastDrawn, e.held);
         if (m_scenesChanged || now - lastUse > uint64_t(m_options.keepFrames)) release(int(i));
     }
     // Pictures nobody holds are kept for a while in case they come back, but only so many.
     size_t spare = 0;
-    auto unused = [now](const Entry& e) {
-        return e.state == State::Ready && e.lastDrawn != now && e.needed != now;
-    };
     for (const Entry& e : m_entries)
         if (unused(e) && e.held < now) spare += e.bytes;
     if (spare > m_options.spareBytes) {
