@@ -333,6 +333,8 @@ void TextureCache::setHeld(const std::vector<int>& ids, uintptr_t scenes) {
     if (scenes != m_scenes) {
         m_scenes = scenes;
         m_scenesChanged = true;
+        // Nodes of scenes gone may be made again where they were: none stands in across a change.
+        for (Entry& e : m_entries) e.askedBy = nullptr;
     }
     // Only marked here: prepare() queues them once it knows what the frame draws.
     for (int id : ids)
@@ -346,10 +348,13 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
     // Everything the frame draws is marked before anything is uploaded, so that making room for
     // one of its pictures never releases another.
     bool waitsAnyway = false;  // for a picture a worker has or will have
+    m_standIns.clear();
     for (const DrawQuad& q : list.quads) {
         if (q.picture < 0 || static_cast<size_t>(q.picture) >= m_pictures.count()) continue;
         Entry& e = entry(q.picture);
         e.needed = m_frame;
+        e.askedBy = q.node;
+        e.askedAt = m_frame;
         if (e.state == State::Queued) {
             waitsAnyway = true;
         } else if (e.state == State::None && !waitsAnyway) {
@@ -392,9 +397,19 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
         if (m_entries[i].held >= m_frame && m_entries[i].state == State::None) queue(int(i), kHeld);
     const double uploading = collect(m_options.uploadMillis);
     size_t missing = 0;
-    for (const DrawQuad& q : list.quads)
-        if (q.picture >= 0 && static_cast<size_t>(q.picture) < m_pictures.count())
-            missing += m_entries[static_cast<size_t>(q.picture)].state == State::Queued;
+    for (size_t i = 0; i < list.quads.size(); ++i) {
+        const DrawQuad& q = list.quads[i];
+        if (q.picture < 0 || static_cast<size_t>(q.picture) >= m_pictures.count() ||
+            m_entries[static_cast<size_t>(q.picture)].state != State::Queued)
+            continue;
+        const int standIn = policy == Missing::Hold ? standInFor(q) : -1;
+        if (standIn >= 0) {
+            m_standIns.push_back({i, standIn});
+        } else {
+            ++missing;
+        }
+    }
+    if (missing > 0) m_standIns.clear();
     if (policy == Missing::Hold) {
         // The screen already waits for this frame's pictures; a long upload of the last of them
         // is one more frame of waiting, not part of the first frame drawn. Once only: the next
@@ -420,6 +435,24 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
         std::unique_lock<std::mutex> lock(m_lock);
         m_done.wait(lock, [this] { return !m_results.empty(); });
     }
+}
+
+int TextureCache::standInFor(const DrawQuad& q) const {
+    if (!q.node) return -1;
+    const PictureInfo& wanted = m_pictures.info(q.picture);
+    int best = -1;
+    uint64_t bestAt = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        // What the node asked for in this frame is another part of what it draws now.
+        if (e.askedBy != q.node || e.state != State::Ready || e.askedAt >= m_frame || e.askedAt <= bestAt)
+            continue;
+        const PictureInfo& info = m_pictures.info(int(i));
+        if (info.width != wanted.width || info.height != wanted.height) continue;
+        best = int(i);
+        bestAt = e.askedAt;
+    }
+    return best;
 }
 
 void TextureCache::settle() {

@@ -62,7 +62,19 @@ public:
     // Hold, while one of them is still decoding, or when the frame after such a one spent more
     // than Options::holdAfterMillis uploading the last of them. A frame held so is not drawn and
     // has been ended (endFrame() is not called for it).
+    // Under Hold, a quad whose picture is still decoding does not hold the frame when its node
+    // asked for a picture of the same size in an earlier frame and that one is resident: the frame
+    // is drawn with the last such picture in its place (see standIns()). So a sprite that moves on
+    // to a picture not decoded yet (an animation outrunning its decoding on a slow machine) shows
+    // the newest of its pictures that is, and the rest of the screen goes on; a node that has had
+    // none decoded yet still holds the frame, so no screen shows half drawn.
     bool prepare(const DrawList& list, Missing policy);
+    // After prepare() returned true: the quads of its list to draw with another picture, and which.
+    struct StandIn {
+        size_t quad;
+        int picture;
+    };
+    const std::vector<StandIn>& standIns() const { return m_standIns; }
     // The picture's texture for the frame being drawn; null when it has none (missing, refused,
     // broken, or not decoded yet).
     SDL_Texture* texture(int id);
@@ -106,6 +118,9 @@ private:
         PictureShape shape;
         uint64_t lastDrawn = 0, held = 0, needed = 0;
         uint64_t counted = 0;  // the prepare() call that last counted it
+        // The node that last asked for it to be drawn, and in which frame (within these scenes).
+        const Node* askedBy = nullptr;
+        uint64_t askedAt = 0;
         int priority = 0;
         size_t queuedBytes = 0;
     };
@@ -161,6 +176,9 @@ private:
     size_t m_queuedBytes = 0;  // decoded size of the pictures queued or decoding
     bool m_overBudgetLogged = false;
     std::vector<int> m_order;  // scratch for releasing by age
+    std::vector<StandIn> m_standIns;
+    // What can be drawn in place of the quad's picture, -1 when nothing.
+    int standInFor(const DrawQuad& q) const;
 
     // Shared with the workers, under m_lock.
     std::mutex m_lock;

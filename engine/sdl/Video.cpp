@@ -153,7 +153,14 @@ bool Video::drawWhole(const DrawList& list, const View& view, TextureCache::Miss
         textures.setHeld(m_held, scenes);
     }
     if (!textures.prepare(list, policy)) return false;
-    m_renderer->draw(list, view);
+    const DrawList* drawn = &list;
+    if (!textures.standIns().empty()) {
+        m_standInList = list;
+        for (const TextureCache::StandIn& s : textures.standIns())
+            m_standInList.quads[s.quad].picture = s.picture;
+        drawn = &m_standInList;
+    }
+    m_renderer->draw(*drawn, view);
     textures.endFrame();
     return true;
 }

@@ -78,6 +78,7 @@ private:
     bool m_accelerated = false;
     bool m_drawn = false;
     std::vector<int> m_held;  // scratch: the pictures the director's scenes hold
+    DrawList m_standInList;   // scratch: a frame's list with pictures still decoding stood in for
 };
 
 }  // namespace eng::sdl

@@ -257,6 +257,65 @@ TEST_F(Textures, HeldFramesLetGoOfWhatOnlyTheFramesBeforeThemNeeded) {
     EXPECT_TRUE(log.withPrefix("textures: one frame draws").empty());
 }
 
+TEST_F(Textures, ASpriteWhosePictureIsStillDecodingShowsItsLastOneButANewSpriteHoldsTheFrame) {
+    // An animation moving on to a picture not decoded yet, as on a slow machine: the frame is drawn
+    // with the sprite's last picture in its place rather than held, so the rest of the screen goes
+    // on. A sprite that has drawn nothing yet, or whose last picture has another size, still holds
+    // the frame, and so does every sprite right after a change of scenes.
+    makePictures(5, 512);  // large enough to go to the worker
+    fixtures::writeFile(dir + "/wide.png", fixtures::png(768, 512, {1, 2, 3, 255}));
+    const int wide = pictures.lookup("wide.png");
+    open({.budgetBytes = size_t(64) << 20, .workers = 1, .keepFrames = 1000, .spareBytes = size_t(64) << 20});
+    int a = 0, b = 0;  // two sprites, known by their addresses only
+    const auto* sprite = reinterpret_cast<const eng::Node*>(&a);
+    const auto* other = reinterpret_cast<const eng::Node*>(&b);
+    auto listFor = [](std::initializer_list<std::pair<const eng::Node*, int>> quads) {
+        std::vector<int> ids;
+        for (const auto& [node, id] : quads) ids.push_back(id);
+        DrawList list = listOf(ids);
+        size_t i = 0;
+        for (const auto& [node, id] : quads) list.quads[i++].node = node;
+        return list;
+    };
+    // One window frame as the video draws it; the pictures it showed, or nothing when it was held.
+    auto show = [&](const DrawList& list, uintptr_t scenes = 1) {
+        cache->setHeld({}, scenes);
+        std::vector<int> shown;
+        if (!cache->prepare(list, Missing::Hold)) return shown;
+        DrawList drawn = list;
+        for (const TextureCache::StandIn& s : cache->standIns()) drawn.quads[s.quad].picture = s.picture;
+        for (const DrawQuad& q : drawn.quads) {
+            EXPECT_NE(cache->texture(q.picture), nullptr) << q.picture;
+            shown.push_back(q.picture);
+        }
+        cache->endFrame();
+        return shown;
+    };
+    const DrawList first = listFor({{sprite, 0}});
+    EXPECT_TRUE(show(first).empty()) << "a sprite that has drawn nothing yet holds the frame";
+    ASSERT_TRUE(eventually([&] { return !show(first).empty(); }));
+
+    const DrawList next = listFor({{sprite, 1}});
+    EXPECT_EQ(show(next), std::vector<int>{0}) << "drawn at once, with the sprite's last picture";
+    // It moves on again before that one shows: the newest it asked for that is decoded stands in.
+    cache->settle();
+    EXPECT_EQ(show(listFor({{sprite, 2}})), std::vector<int>{1});
+    ASSERT_TRUE(eventually([&] { return show(next) == std::vector<int>{1}; }));
+
+    const DrawList joined = listFor({{sprite, 1}, {other, 3}});
+    EXPECT_TRUE(show(joined).empty()) << "a new sprite holds the frame";
+    ASSERT_TRUE(eventually([&] { return show(joined) == std::vector<int>{1, 3}; }));
+
+    EXPECT_TRUE(show(listFor({{sprite, wide}, {other, 3}})).empty()) << "another size holds the frame";
+    ASSERT_TRUE(eventually([&] { return !show(listFor({{sprite, wide}, {other, 3}})).empty(); }));
+
+    EXPECT_TRUE(show(listFor({{sprite, 4}}), 2).empty()) << "none stands in across a change of scenes";
+    EXPECT_TRUE(cache->prepare(listFor({{sprite, 0}}), Missing::Wait));
+    EXPECT_TRUE(cache->standIns().empty()) << "a frame that waits draws what it asked for";
+    EXPECT_NE(cache->texture(0), nullptr);
+    cache->endFrame();
+}
+
 TEST_F(Textures, BrokenPicturesNeverHoldAFrameAndSeeThroughIsKnownOnceDecoded) {
     fixtures::writeFile(dir + "/solid.png", fixtures::png(300, 300, {1, 2, 3, 255}));
     fixtures::writeFile(dir + "/glass.png", fixtures::png(300, 300, {1, 2, 3, 254}));
