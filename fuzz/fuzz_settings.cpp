@@ -2,6 +2,7 @@
 // must agree.
 #include <unistd.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     eng::SettingsStore store(dir);
     auto before = store.values();
-    store.setInt("level_open", store.getInt("level_open") + 1);
+    // A file may hold any 32-bit value; the change wraps instead of overflowing at the top one.
+    const int open = store.getInt("level_open");
+    store.setInt("level_open", open == INT_MAX ? INT_MIN : open + 1);
     if (store.flush()) {
         eng::SettingsStore again(dir);
         before["level_open"] = store.getInt("level_open");
