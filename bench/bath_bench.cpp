@@ -252,6 +252,7 @@ int main(int argc, char** argv) {
 #ifndef VX_BENCH_BASELINE
             c.quads = video->renderer().quadsDrawn();
             c.textureBytes = video->renderer().textureBytes();
+            c.held = !video->drewLastFrame();
 #endif
             const double end = now();
             stats.frameEnd(end, "Level_1_Bath_view", c);

@@ -111,6 +111,8 @@ void FrameStats::frameEnd(double now, std::string_view scene, const Counters& co
     }
     ++m_bins[binOf(ms)];
     ++m_frames;
+    m_windowHeld += counters.held;
+    m_held += counters.held;
     m_last = counters;
     if (change == Change::None) {
         ++m_outsideBins[binOf(ms)];
@@ -179,6 +181,7 @@ void FrameStats::percentiles(std::vector<float>& ms, Summary& out) {
 const FrameStats::Summary& FrameStats::takeSecond(double now) {
     Summary& s = m_second;
     s.frames = m_window.size();
+    s.heldFrames = m_windowHeld;
     s.seconds = m_windowStart >= 0 ? now - m_windowStart : 0;
     s.fps = s.seconds > 0 ? static_cast<double>(s.frames) / s.seconds : 0;
     percentiles(m_window, s);
@@ -189,6 +192,7 @@ const FrameStats::Summary& FrameStats::takeSecond(double now) {
     s.peakResidentBytes = peakResidentBytes();
     changes(s);
     m_window.clear();
+    m_windowHeld = 0;
     m_windowLongest = -1;
     m_windowStart = now;
     return s;
@@ -197,6 +201,7 @@ const FrameStats::Summary& FrameStats::takeSecond(double now) {
 const FrameStats::Summary& FrameStats::whole() {
     Summary& s = m_whole;
     s.frames = m_frames;
+    s.heldFrames = m_held;
     s.seconds = m_runStart >= 0 ? m_runEnd - m_runStart : 0;
     s.fps = s.seconds > 0 ? static_cast<double>(m_frames) / s.seconds : 0;
     s.medianMs = binRank(m_bins, m_frames, 0.5);
@@ -223,6 +228,10 @@ void FrameStats::format(const Summary& s, std::string_view label, std::string& o
                           static_cast<double>(s.residentBytes) / kMiB,
                           static_cast<double>(s.peakResidentBytes) / kMiB);
     out.assign(buf, n > 0 ? std::min(static_cast<size_t>(n), sizeof buf - 1) : 0);
+    if (s.heldFrames > 0) {
+        n = std::snprintf(buf, sizeof buf, "; %zu of the frames held for pictures", s.heldFrames);
+        out.append(buf, n > 0 ? std::min(static_cast<size_t>(n), sizeof buf - 1) : 0);
+    }
     if (s.sceneChanges == 0) return;
     n = std::snprintf(buf, sizeof buf, "; scene changes %zu, worst %.2f ms (%s, %.2fx median)", s.sceneChanges,
                       s.worstChangeMs, s.worstChangeScene.empty() ? "-" : s.worstChangeScene.c_str(),
@@ -288,7 +297,7 @@ const std::string& FrameReport::sceneName(const Director& director) {
 
 void FrameReport::frameEnd(const Director& director, Renderer& renderer, bool drawn) {
     const double now = hostNow();
-    FrameStats::Counters c{renderer.drawCalls(), renderer.quadsDrawn(), renderer.textureBytes()};
+    FrameStats::Counters c{renderer.drawCalls(), renderer.quadsDrawn(), renderer.textureBytes(), !drawn};
     // A change starts in the frame whose scene-change point switched scenes (with or without a
     // transition) and ends with the first frame drawn once no transition runs.
     const void* running = director.getRunningScene();

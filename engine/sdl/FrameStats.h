@@ -26,6 +26,8 @@ public:
         size_t drawCalls = 0;
         size_t quads = 0;
         size_t textureBytes = 0;
+        // Not drawn: a window frame held while its pictures decode (the last whole one stays up).
+        bool held = false;
     };
     // Where a frame stands to scene changes: a change runs from the frame that asks for it (or
     // starts it) to the first frame drawn after its transition has ended.
@@ -46,6 +48,7 @@ public:
     // Figures over a stretch of frames.
     struct Summary {
         size_t frames = 0;
+        size_t heldFrames = 0;  // of them, held for pictures still decoding
         double seconds = 0;     // wall time the frames took, from the first begin to the last end
         double fps = 0;
         double medianMs = 0, p95Ms = 0, p99Ms = 0, longestMs = 0;
@@ -106,6 +109,7 @@ private:
     // The whole run: a histogram with bins about 1% wide.
     std::vector<uint32_t> m_bins;
     size_t m_frames = 0;
+    size_t m_windowHeld = 0, m_held = 0;
     double m_runStart = -1, m_runEnd = 0;
     float m_longest = -1;
     std::string m_longestScene;

@@ -160,6 +160,17 @@ TEST(FrameStats, TheLineNamesEveryFigure) {
     for (const char* part : {"stats: ", " fps", "ms median", "p95", "p99", "longest 30.00 ms (Level_2_Care_view)",
                              "3 draw calls", "40 quads", "textures 1.0 MiB", "resident", "peak"})
         EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+    EXPECT_EQ(line.find("held"), std::string::npos) << "named only when a frame was held: " << line;
+    // Frames held while their pictures decode are counted, in their second and in the whole run.
+    for (int i = 0; i < 2; ++i) {
+        s.frameBegin(t);
+        t += 0.001;
+        s.frameEnd(t, "Loading_Screen", {0, 0, 0, true});
+    }
+    FrameStats::format(s.takeSecond(t), "stats", line);
+    EXPECT_NE(line.find("; 2 of the frames held for pictures"), std::string::npos) << line;
+    EXPECT_EQ(s.takeSecond(t).heldFrames, 0u) << "the next second starts afresh";
+    EXPECT_EQ(s.whole().heldFrames, 2u);
     EXPECT_GT(FrameStats::residentBytes(), 0u);
     EXPECT_GE(FrameStats::peakResidentBytes(), FrameStats::residentBytes() / 2);
 }
