@@ -397,12 +397,21 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
         if (m_entries[i].held >= m_frame && m_entries[i].state == State::None) queue(int(i), kHeld);
     const double uploading = collect(m_options.uploadMillis);
     size_t missing = 0;
+    const DrawQuad* asked = nullptr;  // the last quad found waiting, and what stands in for its picture
+    int standIn = -1;
     for (size_t i = 0; i < list.quads.size(); ++i) {
         const DrawQuad& q = list.quads[i];
         if (q.picture < 0 || static_cast<size_t>(q.picture) >= m_pictures.count() ||
             m_entries[static_cast<size_t>(q.picture)].state != State::Queued)
             continue;
-        const int standIn = policy == Missing::Hold ? standInFor(q) : -1;
+        // Once the frame is held anyway, nothing more need stand in; a particle system's quads
+        // come one after another, all of one picture.
+        if (missing > 0 || policy != Missing::Hold) {
+            standIn = -1;
+        } else if (!asked || asked->node != q.node || asked->picture != q.picture) {
+            standIn = standInFor(q);
+        }
+        asked = &q;
         if (standIn >= 0) {
             m_standIns.push_back({i, standIn});
         } else {
