@@ -15,6 +15,7 @@
 #endif
 
 #include "engine/Log.h"
+#include "engine/Node.h"
 #include "engine/PngDecoder.h"
 
 namespace eng::sdl {
@@ -333,8 +334,8 @@ void TextureCache::setHeld(const std::vector<int>& ids, uintptr_t scenes) {
     if (scenes != m_scenes) {
         m_scenes = scenes;
         m_scenesChanged = true;
-        // Nodes of scenes gone may be made again where they were: none stands in across a change.
-        for (Entry& e : m_entries) e.askedBy = nullptr;
+        // A scene made again looks the same but is not: none stands in across a change.
+        for (Entry& e : m_entries) e.askedBy = 0;
     }
     // Only marked here: prepare() queues them once it knows what the frame draws.
     for (int id : ids)
@@ -353,7 +354,7 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
         if (q.picture < 0 || static_cast<size_t>(q.picture) >= m_pictures.count()) continue;
         Entry& e = entry(q.picture);
         e.needed = m_frame;
-        e.askedBy = q.node;
+        e.askedBy = q.node ? q.node->uniqueId() : 0;
         e.askedAt = m_frame;
         if (e.state == State::Queued) {
             waitsAnyway = true;
@@ -448,13 +449,14 @@ bool TextureCache::prepare(const DrawList& list, Missing policy) {
 
 int TextureCache::standInFor(const DrawQuad& q) const {
     if (!q.node) return -1;
+    const uint64_t node = q.node->uniqueId();
     const PictureInfo& wanted = m_pictures.info(q.picture);
     int best = -1;
     uint64_t bestAt = 0;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
         // What the node asked for in this frame is another part of what it draws now.
-        if (e.askedBy != q.node || e.state != State::Ready || e.askedAt >= m_frame || e.askedAt <= bestAt)
+        if (e.askedBy != node || e.state != State::Ready || e.askedAt >= m_frame || e.askedAt <= bestAt)
             continue;
         const PictureInfo& info = m_pictures.info(int(i));
         if (info.width != wanted.width || info.height != wanted.height) continue;

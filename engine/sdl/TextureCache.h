@@ -118,8 +118,9 @@ private:
         PictureShape shape;
         uint64_t lastDrawn = 0, held = 0, needed = 0;
         uint64_t counted = 0;  // the prepare() call that last counted it
-        // The node that last asked for it to be drawn, and in which frame (within these scenes).
-        const Node* askedBy = nullptr;
+        // The node that last asked for it to be drawn (its unique id, 0 for none: an address may be
+        // reused once the node is gone), and in which frame (within these scenes).
+        uint64_t askedBy = 0;
         uint64_t askedAt = 0;
         int priority = 0;
         size_t queuedBytes = 0;

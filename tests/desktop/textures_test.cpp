@@ -262,13 +262,18 @@ TEST_F(Textures, ASpriteWhosePictureIsStillDecodingShowsItsLastOneButANewSpriteH
     // with the sprite's last picture in its place rather than held, so the rest of the screen goes
     // on. A sprite that has drawn nothing yet, or whose last picture has another size, still holds
     // the frame, and so does every sprite right after a change of scenes.
-    makePictures(5, 512);  // large enough to go to the worker
+    makePictures(6, 512);  // large enough to go to the worker
     fixtures::writeFile(dir + "/wide.png", fixtures::png(768, 512, {1, 2, 3, 255}));
     const int wide = pictures.lookup("wide.png");
     open({.budgetBytes = size_t(64) << 20, .workers = 1, .keepFrames = 1000, .spareBytes = size_t(64) << 20});
-    int a = 0, b = 0;  // two sprites, known by their addresses only
-    const auto* sprite = reinterpret_cast<const eng::Node*>(&a);
-    const auto* other = reinterpret_cast<const eng::Node*>(&b);
+    auto made = [] {
+        eng::RefPtr<eng::Node> node(eng::Node::create());
+        eng::AutoreleasePool::drain();
+        return node;
+    };
+    eng::RefPtr<eng::Node> spriteNode = made(), otherNode = made();
+    const eng::Node* sprite = spriteNode.get();
+    const eng::Node* other = otherNode.get();
     auto listFor = [](std::initializer_list<std::pair<const eng::Node*, int>> quads) {
         std::vector<int> ids;
         for (const auto& [node, id] : quads) ids.push_back(id);
@@ -308,6 +313,12 @@ TEST_F(Textures, ASpriteWhosePictureIsStillDecodingShowsItsLastOneButANewSpriteH
 
     EXPECT_TRUE(show(listFor({{sprite, wide}, {other, 3}})).empty()) << "another size holds the frame";
     ASSERT_TRUE(eventually([&] { return !show(listFor({{sprite, wide}, {other, 3}})).empty(); }));
+
+    // The other sprite is gone and a new one is made, most likely where it was.
+    otherNode = {};
+    eng::RefPtr<eng::Node> newcomer = made();
+    EXPECT_TRUE(show(listFor({{sprite, wide}, {newcomer.get(), 5}})).empty())
+        << "a sprite made after another is gone holds the frame, at whatever address";
 
     EXPECT_TRUE(show(listFor({{sprite, 4}}), 2).empty()) << "none stands in across a change of scenes";
     EXPECT_TRUE(cache->prepare(listFor({{sprite, 0}}), Missing::Wait));
