@@ -1,6 +1,7 @@
 # Runs the desktop program for a test and checks what it left behind.
 #   MODE=script: PROGRAM [WRAPPER...] --script SCRIPT into a fresh WORK folder, then CHECKER on the shots;
-#     with ZIP_PACK (and PYTHON), the pack folder ZIP_PACK is zipped and played from the zip alone.
+#     with ZIP_PACK (and PYTHON), the pack folder ZIP_PACK is zipped and played from the zip alone;
+#     with SCALE_TO=WxH (and PYTHON, SCALER), SCRIPT is scaled to that design and the copy is played.
 #   MODE=check-assets: PROGRAM --check-assets on an empty folder must list what is missing and exit 1.
 #   MODE=refused: PROGRAM ARGS (where @WORK@ stands for the WORK folder) must exit 2 before anything
 #   runs, with one line on standard error that matches SAYS.
@@ -70,6 +71,14 @@ if(DEFINED ZIP_PACK)
     message(FATAL_ERROR "could not zip the pack ${ZIP_PACK}")
   endif()
   list(APPEND extra --assets "${WORK}/pack.zip" --assets-only)
+endif()
+if(DEFINED SCALE_TO)
+  execute_process(COMMAND "${PYTHON}" "${SCALER}" "${SCRIPT}" "${WORK}/scaled.script" "${SCALE_TO}"
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "could not scale ${SCRIPT} to ${SCALE_TO}")
+  endif()
+  set(SCRIPT "${WORK}/scaled.script")
 endif()
 execute_process(COMMAND ${wrapper} "${PROGRAM}" ${extra} --script "${SCRIPT}" --data "${WORK}/data"
                         --shots "${WORK}/shots"

@@ -76,6 +76,28 @@ if(DEFINED VX_ASSET_DIR AND VX_PYTHON3)
   set_tests_properties(desktop_demo_zip_pack PROPERTIES LABELS desktop TIMEOUT 600)
 endif()
 
+# The whole demo on every frame size of the display table: the phone frames on their smaller
+# designs (the script scaled to them), and frames of other sizes on the 1024 x 768 design
+# stretched to fit, one wide and one tall.
+foreach(frame 1136x640:568x320 568x320:568x320 960x640:480x320 480x320:480x320 1280x720 800x1280)
+  string(REPLACE ":" ";" parts "${frame}")
+  list(GET parts 0 size)
+  set(scale)
+  if(frame MATCHES ":")
+    list(GET parts 1 design)
+    if(NOT VX_PYTHON3)
+      continue()
+    endif()
+    set(scale -DSCALE_TO=${design} -DPYTHON=${VX_PYTHON3} -DSCALER=${PROJECT_SOURCE_DIR}/tools/scale-script.py)
+  endif()
+  add_test(NAME desktop_demo_frame_${size}
+           COMMAND ${CMAKE_COMMAND} -DMODE=script -DPROGRAM=$<TARGET_FILE:vexlomir>
+                   "-DEXTRA=--headless --frame ${size}" -DSCRIPT=${PROJECT_SOURCE_DIR}/desktop/demo.script
+                   ${scale} -DCHECKER=$<TARGET_FILE:vx_shot_check> "-DALLOW_UNIFORM=${VX_DEMO_UNIFORM_SHOTS}"
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/demo_frame_${size} -P ${VX_DESKTOP_TESTS}/RunDesktop.cmake)
+  set_tests_properties(desktop_demo_frame_${size} PROPERTIES LABELS desktop TIMEOUT 600)
+endforeach()
+
 # A short script in a real window on a virtual X server, without a sound card.
 find_program(VX_XVFB_RUN xvfb-run)
 if(VX_XVFB_RUN)
