@@ -255,11 +255,13 @@ void Animate::update(float t) {
     if (idx != m_shown) {
         m_shown = idx;
         sprite->setPictureId(m_animation->m_ids[static_cast<size_t>(idx)]);
-        // The next frames are known now: a backend that decodes ahead has them ready in time.
-        PictureCache& pictures = Director::get()->pictures();
-        for (size_t k = size_t(idx) + 1; k < n && k <= size_t(idx) + kFramesAhead; ++k)
-            pictures.expectSoon(m_animation->m_ids[k]);
     }
+    // The next frames, in every frame while they are still to come: a backend that decodes ahead
+    // has them ready in time, and lets go of those the animation has passed (a slow machine skips
+    // frames) or will not reach (its scene is left).
+    PictureCache& pictures = Director::get()->pictures();
+    for (size_t k = size_t(idx) + 1; k < n && k <= size_t(idx) + kFramesAhead; ++k)
+        pictures.expectSoon(m_animation->m_ids[k]);
 }
 
 // ---- combinators ----------------------------------------------------------------------------

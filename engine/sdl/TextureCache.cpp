@@ -25,8 +25,11 @@ namespace {
 // Priorities of decoding: what the frame draws, then the next frames of animations, then whatever
 // the scenes hold out of sight.
 constexpr int kNeeded = 3, kUpcoming = 2, kHeld = 1;
-// An announced animation frame is kept this long even before it is drawn.
-constexpr uint64_t kUpcomingFrames = 60;
+// An announced animation frame is kept this many frames after it was last announced, drawn or
+// not. Animations announce their next frames in every frame, so one they have passed goes soon:
+// on a slow machine an animation outruns its decoding, and the frames it skipped would otherwise
+// pile up.
+constexpr uint64_t kUpcomingFrames = 8;
 // Decoded pixels being decoded or waiting for the main thread, about one full-screen picture: a
 // worker starts a picture only while it fits beside them (or when there are none: a larger one
 // goes alone).

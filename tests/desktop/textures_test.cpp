@@ -371,8 +371,13 @@ TEST_F(Textures, AnimationFramesAnnouncedAheadAreDecodedBeforeTheyShow) {
     size_t uploads = cache->uploads();
     frame({1}, {0});
     EXPECT_EQ(cache->uploads(), uploads) << "drawing an announced frame costs no decode";
+    for (int i = 0; i < 20; ++i) {
+        pictures.expectSoon(2);
+        frame({0}, {0});
+    }
+    EXPECT_TRUE(resident(2)) << "kept while it is announced, although no scene holds it yet";
     for (int i = 0; i < 20; ++i) frame({0}, {0});
-    EXPECT_TRUE(resident(2)) << "kept for a while although no scene holds it yet";
+    EXPECT_FALSE(resident(2)) << "let go soon once it is no longer announced (the animation passed it)";
 }
 
 // A headless game engine over a folder of 100 x 100 pictures, drawn through an offscreen video.
