@@ -30,6 +30,11 @@ constexpr int kNeeded = 3, kUpcoming = 2, kHeld = 1;
 // on a slow machine an animation outruns its decoding, and the frames it skipped would otherwise
 // pile up.
 constexpr uint64_t kUpcomingFrames = 8;
+// Released textures kept for pictures of their size on their way: at most this many, of at least
+// this size, for at most this many frames.
+constexpr size_t kMostReusable = 4;
+constexpr size_t kReusableFrom = size_t(1) << 20;
+constexpr uint64_t kReusableFrames = 8;
 // Decoded pixels being decoded or waiting for the main thread, about one full-screen picture: a
 // worker starts a picture only while it fits beside them (or when there are none: a larger one
 // goes alone).
@@ -79,6 +84,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, PictureCache& pictures, const
     int workers = m_options.workers;
     if (workers < 0) workers = std::thread::hardware_concurrency() > 2 ? 2 : 1;
     m_options.workers = workers;
+    m_reusable.reserve(kMostReusable);
     for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { work(); });
 }
 
@@ -91,6 +97,7 @@ TextureCache::~TextureCache() {
     for (std::thread& t : m_workers) t.join();
     for (Entry& e : m_entries)
         if (e.texture) SDL_DestroyTexture(e.texture);
+    dropReusable(true);
 }
 
 TextureCache::Entry& TextureCache::entry(int id) {
@@ -271,11 +278,18 @@ void TextureCache::upload(Result& r) {
     const DecodedPicture& p = r.picture;
     // Room is made before the texture is: the resident figure stays within the budget whenever
     // what the frame draws fits in it. Pictures ahead of time only take the room of those no scene holds.
-    if (!makeRoom(p.bytes(), e.priority == kNeeded) && e.priority < kNeeded) {
-        e.state = State::None;
-        return;
+    // A texture kept for its size takes no more room than it did.
+    SDL_Texture* t = takeReusable(p.width, p.height);
+    if (t) {
+        // As a new one starts: the renderer sets the sampling it wants.
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    } else {
+        if (!makeRoom(p.bytes(), e.priority == kNeeded) && e.priority < kNeeded) {
+            e.state = State::None;
+            return;
+        }
+        t = SDL_CreateTexture(m_renderer, m_format, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
     }
-    SDL_Texture* t = SDL_CreateTexture(m_renderer, m_format, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
     if (!t || SDL_UpdateTexture(t, nullptr, p.pixels.get(), p.width * 4) != 0) {
         log("picture \"%s\" could not be made a texture (%s)", info.name.c_str(), SDL_GetError());
         if (t) SDL_DestroyTexture(t);
@@ -291,8 +305,52 @@ void TextureCache::upload(Result& r) {
     e.state = State::Ready;
     m_pictures.setOpaque(r.id, p.opaque);
     m_resident += e.bytes;
-    m_peak = std::max(m_peak, m_resident);
+    m_peak = std::max(m_peak, m_resident + m_reusableBytes);
     ++m_uploads;
+}
+
+bool TextureCache::keepForReuse(SDL_Texture* texture, size_t bytes) {
+    if (bytes < kReusableFrom || m_reusable.size() >= kMostReusable) return false;
+    int w = 0, h = 0;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0) return false;
+    // Pictures of that size that this frame or the scenes want and that have no texture yet, less
+    // the textures kept for them already.
+    size_t coming = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        if ((e.state != State::None && e.state != State::Queued) || (e.needed != m_frame && e.held < m_frame))
+            continue;
+        const PictureInfo& info = m_pictures.info(int(i));
+        coming += info.ok && info.width == w && info.height == h;
+    }
+    for (const Reusable& r : m_reusable) coming -= std::min<size_t>(coming, r.width == w && r.height == h);
+    if (coming == 0) return false;
+    m_reusable.push_back({texture, w, h, bytes, m_frame});
+    m_reusableBytes += bytes;
+    return true;
+}
+
+SDL_Texture* TextureCache::takeReusable(int width, int height) {
+    for (size_t i = 0; i < m_reusable.size(); ++i) {
+        if (m_reusable[i].width != width || m_reusable[i].height != height) continue;
+        SDL_Texture* t = m_reusable[i].texture;
+        m_reusableBytes -= m_reusable[i].bytes;
+        m_reusable.erase(m_reusable.begin() + static_cast<std::ptrdiff_t>(i));
+        return t;
+    }
+    return nullptr;
+}
+
+void TextureCache::dropReusable(bool all) {
+    for (size_t i = 0; i < m_reusable.size();) {
+        if (!all && m_frame - m_reusable[i].since <= kReusableFrames) {
+            ++i;
+            continue;
+        }
+        SDL_DestroyTexture(m_reusable[i].texture);
+        m_reusableBytes -= m_reusable[i].bytes;
+        m_reusable.erase(m_reusable.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 void TextureCache::sortForRelease() {
@@ -306,6 +364,8 @@ void TextureCache::sortForRelease() {
 }
 
 bool TextureCache::makeRoom(size_t bytes, bool evenHeld) {
+    // Kept textures go first: they are only worth what they save.
+    if (m_resident + m_reusableBytes + bytes > m_options.budgetBytes) dropReusable(true);
     if (m_resident + bytes <= m_options.budgetBytes) return true;
     // Never what this frame draws or has drawn: the renderer may hold its texture in a batch.
     m_order.clear();
@@ -317,14 +377,14 @@ bool TextureCache::makeRoom(size_t bytes, bool evenHeld) {
     sortForRelease();
     for (int id : m_order) {
         if (m_resident + bytes <= m_options.budgetBytes) break;
-        release(id);
+        release(id, false);
     }
     return m_resident + bytes <= m_options.budgetBytes;
 }
 
-void TextureCache::release(int id) {
+void TextureCache::release(int id, bool mayKeep) {
     Entry& e = m_entries[static_cast<size_t>(id)];
-    if (e.texture) SDL_DestroyTexture(e.texture);
+    if (e.texture && !(mayKeep && keepForReuse(e.texture, e.bytes))) SDL_DestroyTexture(e.texture);
     m_resident -= e.bytes;
     e.texture = nullptr;
     e.bytes = 0;
@@ -523,6 +583,7 @@ void TextureCache::endFrame() {
             release(id);
         }
     }
+    if (m_resident + m_reusableBytes > m_options.budgetBytes) dropReusable(true);
     if (m_resident > m_options.budgetBytes) {
         // Over budget with what the scenes hold: the longest undrawn go first, whatever holds them.
         m_order.clear();
@@ -531,7 +592,7 @@ void TextureCache::endFrame() {
         sortForRelease();
         for (int id : m_order) {
             if (m_resident <= m_options.budgetBytes) break;
-            release(id);
+            release(id, false);
         }
         if (m_resident > m_options.budgetBytes && !m_overBudgetLogged) {
             m_overBudgetLogged = true;
@@ -553,6 +614,7 @@ void TextureCache::endFrame() {
             it = m_jobs.erase(it);
         }
     }
+    dropReusable(false);
     if (m_scenesChanged) giveBackHeap();
     m_scenesChanged = false;
     ++m_frame;
@@ -561,15 +623,17 @@ void TextureCache::endFrame() {
 void TextureCache::releaseAll() {
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].state == State::Ready) release(int(i));
+    dropReusable(true);
 }
 
 size_t TextureCache::releaseUnused() {
-    size_t before = m_resident;
+    const size_t before = residentBytes();
     // endFrame() has moved on: the last frame drawn is the one before.
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].state == State::Ready && m_entries[i].lastDrawn + 1 != m_frame) release(int(i));
+    dropReusable(true);
     giveBackHeap();
-    return before - m_resident;
+    return before - residentBytes();
 }
 
 void TextureCache::giveBackHeap() {

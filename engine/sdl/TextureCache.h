@@ -100,7 +100,7 @@ public:
     bool isResident(int id) const {
         return id >= 0 && static_cast<size_t>(id) < m_entries.size() && m_entries[static_cast<size_t>(id)].texture;
     }
-    size_t residentBytes() const { return m_resident; }
+    size_t residentBytes() const { return m_resident + m_reusableBytes; }
     size_t peakResidentBytes() const { return m_peak; }
     size_t residentCount() const;
     // Pictures uploaded since the cache was made (a picture released and drawn again counts twice).
@@ -145,7 +145,16 @@ private:
     // Releases what the frame does not draw until `bytes` more fit in the budget; what a scene
     // holds only when `evenHeld`. False when they still do not fit.
     bool makeRoom(size_t bytes, bool evenHeld);
-    void release(int id);
+    // Its texture may be kept for a picture of its size on its way, unless room is being made.
+    void release(int id, bool mayKeep = true);
+    // A texture of a released picture, kept when a picture of its size is on its way: making one
+    // anew costs the first touch of all its storage (about 2 ms for a full-screen one here).
+    // Returns false when it is not worth keeping.
+    bool keepForReuse(SDL_Texture* texture, size_t bytes);
+    // One kept for `width` x `height`, now the caller's; null when there is none.
+    SDL_Texture* takeReusable(int width, int height);
+    // Destroys those kept for longer than a few frames, or all of them.
+    void dropReusable(bool all);
     // Orders m_order's pictures as they should go when room is needed.
     void sortForRelease();
     Result decodeJob(const Job& job) const;
@@ -174,6 +183,14 @@ private:
     // performance counter, already past when the frame waits anyway; 0: no limit).
     uint64_t m_decodeHereUntil = 0;
     size_t m_resident = 0, m_peak = 0, m_uploads = 0;
+    struct Reusable {
+        SDL_Texture* texture;
+        int width, height;
+        size_t bytes;
+        uint64_t since;  // the frame it was released in
+    };
+    std::vector<Reusable> m_reusable;
+    size_t m_reusableBytes = 0;  // counted as resident: they are
     size_t m_queuedBytes = 0;  // decoded size of the pictures queued or decoding
     bool m_overBudgetLogged = false;
     std::vector<int> m_order;  // scratch for releasing by age

@@ -124,6 +124,55 @@ TEST_F(Textures, TheBudgetReleasesTheLongestUndrawnButNeverWhatTheFrameDraws) {
     EXPECT_EQ(cache->peakResidentBytes(), 8 * kSmall);
 }
 
+TEST_F(Textures, ATextureReleasedAtAChangeOfScenesGoesToANewPictureOfItsSize) {
+    // Making a texture anew touches all of its storage (about 2 ms for a full-screen one): the new
+    // screen's pictures take the textures of the old one's of their size, with plain sampling.
+    makePictures(3, 512);  // large enough to be kept
+    const size_t one = size_t(512) * 512 * 4;
+    fixtures::writeFile(dir + "/wide.png", fixtures::png(768, 512, {1, 2, 3, 255}));
+    fixtures::writeFile(dir + "/bad.png", fixtures::signature() + fixtures::ihdr(512, 512) +
+                                              fixtures::chunk("IDAT", "no deflate here") +
+                                              fixtures::chunk("IEND", ""));
+    const int wide = pictures.lookup("wide.png"), bad = pictures.lookup("bad.png");
+    open({.budgetBytes = size_t(64) << 20, .workers = 1, .keepFrames = 1000, .spareBytes = 0});
+    // The frame by hand: asking for a texture counts as drawing it.
+    cache->setHeld({}, 1);
+    ASSERT_TRUE(cache->prepare(listOf({0, 1}), Missing::Wait));
+    SDL_Texture* first = cache->texture(0);
+    ASSERT_NE(cache->texture(1), nullptr);
+    ASSERT_EQ(SDL_SetTextureScaleMode(first, SDL_ScaleModeNearest), 0);
+    cache->endFrame();
+    cache->setHeld({}, 2);
+    ASSERT_TRUE(cache->prepare(listOf({2}), Missing::Wait));
+    EXPECT_FALSE(resident(0));
+    EXPECT_FALSE(resident(1));
+    EXPECT_EQ(cache->texture(2), first) << "an old texture, not a new one";
+    SDL_ScaleMode mode = SDL_ScaleModeBest;
+    SDL_GetTextureScaleMode(first, &mode);
+    EXPECT_EQ(mode, SDL_ScaleModeLinear);
+    EXPECT_EQ(cache->residentBytes(), one) << "one picture on its way, one texture kept";
+    cache->endFrame();
+    // Nothing of its size on the way: it goes at once.
+    frame({wide}, {}, 3);
+    EXPECT_EQ(cache->residentBytes(), size_t(768) * 512 * 4);
+    // Kept for a picture that then fails to decode: gone a few frames later.
+    frame({0}, {}, 4);
+    cache->setHeld({}, 5);
+    ASSERT_TRUE(eventually([&] {
+        const bool drawn = cache->prepare(listOf({bad}), Missing::Hold);
+        cache->endFrame();
+        cache->setHeld({}, 5);
+        return drawn;
+    }));
+    EXPECT_EQ(cache->texture(bad), nullptr);
+    for (int i = 0; i < 20; ++i) {
+        cache->setHeld({}, 5);
+        ASSERT_TRUE(cache->prepare(listOf({bad}), Missing::Hold));
+        cache->endFrame();
+    }
+    EXPECT_EQ(cache->residentBytes(), 0u);
+}
+
 TEST_F(Textures, AChangeOfScenesStaysWithinTheBudgetWhenTheNewScenesFit) {
     // On the spot and through a worker (pictures too large to be decoded on the spot).
     for (int side : {64, 512}) {
