@@ -621,8 +621,9 @@ void TextureCache::endFrame() {
 }
 
 void TextureCache::releaseAll() {
+    // Nothing is kept for reuse: every texture goes.
     for (size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].state == State::Ready) release(int(i));
+        if (m_entries[i].state == State::Ready) release(int(i), false);
     dropReusable(true);
 }
 
@@ -630,7 +631,7 @@ size_t TextureCache::releaseUnused() {
     const size_t before = residentBytes();
     // endFrame() has moved on: the last frame drawn is the one before.
     for (size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].state == State::Ready && m_entries[i].lastDrawn + 1 != m_frame) release(int(i));
+        if (m_entries[i].state == State::Ready && m_entries[i].lastDrawn + 1 != m_frame) release(int(i), false);
     dropReusable(true);
     giveBackHeap();
     return before - residentBytes();
