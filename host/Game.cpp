@@ -139,6 +139,7 @@ int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptComman
             eng::sdl::FrameReport report(opt.stats);
             loop->setReport(&report);
             loop->setCapped(!opt.uncapped);
+            loop->setAudio(&audio);
             loop->lifecycle().setReleaseMemory([&platform, &video] {
                 size_t freed = video->releaseUnusedTextures();
                 eng::log("textures: %.1f MiB given back", double(freed) / (1 << 20));

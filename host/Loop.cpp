@@ -10,6 +10,7 @@
 #include "desktop/Player.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/sdl/Audio.h"
 #include "engine/sdl/FrameStats.h"
 #include "engine/sdl/Video.h"
 
@@ -153,6 +154,7 @@ int Loop::run(desktop::ScriptPlayer* player) {
         }
         firstFrame = false;
         if (m_report) m_report->frameBegin();
+        if (m_audio) m_audio->update();
         // A stopped director runs nothing and drops the input queued meanwhile.
         m_director.frame(static_cast<float>(dt));
         if (m_windowed) {

@@ -14,6 +14,7 @@ class Director;
 
 namespace eng::sdl {
 class FrameReport;
+class MixerAudio;
 class Video;
 }
 
@@ -75,6 +76,8 @@ public:
     void setReport(eng::sdl::FrameReport* report) { m_report = report; }
     // False: frames as fast as they go, not held to the game's interval.
     void setCapped(bool capped) { m_capped = capped; }
+    // The audio engine, given its turn every frame (effects decoded meanwhile start); none when null.
+    void setAudio(eng::sdl::MixerAudio* audio) { m_audio = audio; }
 
 private:
     eng::Director& m_director;
@@ -85,6 +88,7 @@ private:
     Lifecycle m_lifecycle;
     bool m_quit = false;
     eng::sdl::FrameReport* m_report = nullptr;
+    eng::sdl::MixerAudio* m_audio = nullptr;
     bool m_capped = true;
 };
 

@@ -36,6 +36,7 @@ MixerAudio::MixerAudio(const FileLookup& files, bool silent) : m_files(files) {
 
 MixerAudio::~MixerAudio() {
     if (!m_open) return;
+    stopDecoding();
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     freeMusic();
@@ -53,23 +54,85 @@ std::optional<std::string> MixerAudio::load(const std::string& file, const char*
     return bytes;
 }
 
-Mix_Chunk* MixerAudio::chunk(const std::string& file) {
-    if (auto it = m_chunks.find(file); it != m_chunks.end()) {
-        it->second.lastPlayed = ++m_plays;
-        return it->second.chunk;
+void MixerAudio::decodeQueued() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_stop) return;
+        std::string file = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_busy = true;
+        lock.unlock();
+        Decoded d;
+        d.file = std::move(file);
+        if (std::optional<std::string> bytes = m_files.read(d.file, &d.problem)) {
+            // Effects are decoded whole here; the bytes can go afterwards. The stream is closed
+            // here: the mixer does not close it when it cannot decode the sound.
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+            d.chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+            if (rw) SDL_RWclose(rw);
+            if (!d.chunk) d.problem = Mix_GetError();
+        } else {
+            d.found = false;
+        }
+        lock.lock();
+        m_decoded.push_back(std::move(d));
+        m_busy = false;
+        m_anyDecoded.store(true, std::memory_order_release);
+        m_idle.notify_all();
     }
-    Mix_Chunk* c = nullptr;
-    if (std::optional<std::string> bytes = load(file, "sound")) {
-        // Effects are decoded whole here; the bytes can go afterwards.
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-        // The stream is closed here: the mixer does not close it when it cannot decode the sound.
-        c = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
-        if (rw) SDL_RWclose(rw);
-        if (!c) log("sound \"%s\" could not be decoded (%s)", file.c_str(), Mix_GetError());
+}
+
+void MixerAudio::stopDecoding() {
+    if (!m_decoder.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
     }
-    m_chunks.emplace(file, Effect{c, ++m_plays});
-    if (c) m_cachedBytes += c->alen;
-    return c;
+    m_wake.notify_all();
+    m_decoder.join();
+    for (Decoded& d : m_decoded)
+        if (d.chunk) Mix_FreeChunk(d.chunk);
+    m_decoded.clear();
+    m_queue.clear();
+}
+
+void MixerAudio::update() {
+    if (!m_anyDecoded.load(std::memory_order_acquire)) return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_taken.swap(m_decoded);
+        m_anyDecoded.store(false, std::memory_order_relaxed);
+    }
+    for (Decoded& d : m_taken) {
+        m_decoding.erase(d.file);
+        if (!d.found) {
+            if (m_reported.insert(d.file).second) log("sound \"%s\" %s", d.file.c_str(), d.problem.c_str());
+        } else if (!d.chunk) {
+            log("sound \"%s\" could not be decoded (%s)", d.file.c_str(), d.problem.c_str());
+        }
+        // A sound that failed is remembered as such and not tried again.
+        m_chunks[d.file] = Effect{d.chunk, ++m_plays};
+        if (d.chunk) m_cachedBytes += d.chunk->alen;
+        for (size_t i = 0; i < m_waiting.size();) {
+            if (m_waiting[i].file != d.file) {
+                ++i;
+                continue;
+            }
+            if (d.chunk) start(m_waiting[i].id, d.chunk, m_waiting[i].loop);
+            m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        trimEffects(d.chunk);
+    }
+    m_taken.clear();
+}
+
+void MixerAudio::finishDecoding() {
+    if (m_decoder.joinable()) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+    }
+    update();
 }
 
 void MixerAudio::trimEffects(const Mix_Chunk* keep) {
@@ -143,22 +206,48 @@ void MixerAudio::setMusicVolume(float volume) {
 unsigned MixerAudio::playEffect(const std::string& file, bool loop) {
     unsigned id = m_nextId++;
     if (m_nextId == 0) m_nextId = 1;
-    Mix_Chunk* c = m_open ? chunk(file) : nullptr;
-    // Without a device nothing is decoded, but a missing sound is still reported once.
-    if (!m_open && !m_reported.count(file) && !m_files.exists(file)) load(file, "sound");
-    if (!c) return id;
+    if (!m_open) {
+        // Without a device nothing is decoded, but a missing sound is still reported once.
+        if (!m_reported.count(file) && !m_files.exists(file)) load(file, "sound");
+        return id;
+    }
+    if (auto it = m_chunks.find(file); it != m_chunks.end()) {
+        it->second.lastPlayed = ++m_plays;
+        if (Mix_Chunk* c = it->second.chunk) {
+            start(id, c, loop);
+            trimEffects(c);
+        }
+        return id;
+    }
+    m_waiting.push_back({id, file, loop});
+    if (m_decoding.insert(file).second) {
+        if (!m_decoder.joinable()) m_decoder = std::thread([this] { decodeQueued(); });
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_queue.push_back(file);
+        }
+        m_wake.notify_one();
+    }
+    return id;
+}
+
+void MixerAudio::start(unsigned id, Mix_Chunk* c, bool loop) {
     int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
-    trimEffects(c);
     // All channels busy: the effect is dropped, as a phone's sound pool would.
-    if (channel < 0 || channel >= static_cast<int>(m_channelOwner.size())) return id;
+    if (channel < 0 || channel >= static_cast<int>(m_channelOwner.size())) return;
     if (unsigned old = m_channelOwner[static_cast<size_t>(channel)]) m_channels.erase(old);
     m_channelOwner[static_cast<size_t>(channel)] = id;
     m_channels[id] = channel;
     Mix_Volume(channel, mixerVolume(m_effectsVolume));
-    return id;
 }
 
 void MixerAudio::stopEffect(unsigned id) {
+    // One still waiting for its sound never starts.
+    for (size_t i = 0; i < m_waiting.size(); ++i)
+        if (m_waiting[i].id == id) {
+            m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
     auto it = m_channels.find(id);
     if (it == m_channels.end()) return;
     int channel = it->second;
@@ -170,6 +259,7 @@ void MixerAudio::stopEffect(unsigned id) {
 
 void MixerAudio::stopAllEffects() {
     if (!m_open) return;
+    m_waiting.clear();
     Mix_HaltChannel(-1);
     std::fill(m_channelOwner.begin(), m_channelOwner.end(), 0u);
     m_channels.clear();

@@ -2,10 +2,15 @@
 // (folders, zip packs, the app package), never opened by path.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,8 +24,11 @@ struct Mix_Chunk;
 
 namespace eng::sdl {
 
-// The desktop's audio engine. Without a sound device (or when asked for none) it stays silent,
-// keeps the volumes and ids it would have, and says so in one log line.
+// The desktop's and the app's audio engine. Without a sound device (or when asked for none) it
+// stays silent, keeps the volumes and ids it would have, and says so in one log line.
+// An effect is decoded whole before it plays, on a thread of its own, so that a sound played for
+// the first time never holds up a frame: playEffect() returns at once and the effect starts in the
+// first update() after its decoding, or at once when it is still decoded from an earlier play.
 class MixerAudio : public AudioEngine {
 public:
     // Opens the sound device unless `silent`. `files` must outlive the audio engine.
@@ -41,6 +49,12 @@ public:
     void setEffectsVolume(float volume) override;
     float effectsVolume() const override { return m_effectsVolume; }
 
+    // Once a frame, on the thread that plays effects: starts the effects decoded since the last
+    // call, and logs those that could not be read or decoded. Cheap when there are none.
+    void update();
+    // Waits until every effect asked for is decoded, then does what update() does.
+    void finishDecoding();
+
     // True when sound reaches a device.
     bool hasDevice() const { return m_open; }
     // Effects stay decoded for their next play up to this many bytes (the least recently played
@@ -51,7 +65,11 @@ public:
 private:
     // The bytes of a sound, or nothing with one log line per name that cannot be read.
     std::optional<std::string> load(const std::string& file, const char* what);
-    Mix_Chunk* chunk(const std::string& file);
+    // Starts a decoded effect on a free channel under `id`.
+    void start(unsigned id, Mix_Chunk* chunk, bool loop);
+    // The decoding thread: reads and decodes the queued sounds one by one.
+    void decodeQueued();
+    void stopDecoding();
     // Frees decoded effects beyond the cache's size, never `keep` or one that is playing.
     void trimEffects(const Mix_Chunk* keep);
     void freeMusic();
@@ -67,6 +85,29 @@ private:
         uint64_t lastPlayed = 0;
     };
     std::unordered_map<std::string, Effect> m_chunks;
+    // Effects played before their sound was decoded, in the order asked; they start once it is.
+    struct Waiting {
+        unsigned id;
+        std::string file;
+        bool loop;
+    };
+    std::vector<Waiting> m_waiting;
+    std::unordered_set<std::string> m_decoding;  // sounds queued or being decoded
+    // Shared with the decoding thread, under m_lock.
+    struct Decoded {
+        std::string file;
+        Mix_Chunk* chunk = nullptr;  // null when it could not be read or decoded
+        std::string problem;         // then why, as the log line ends
+        bool found = true;
+    };
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_idle;
+    std::deque<std::string> m_queue;
+    std::vector<Decoded> m_decoded;
+    std::vector<Decoded> m_taken;  // main thread: m_decoded as update() took it
+    bool m_busy = false, m_stop = false;
+    std::atomic<bool> m_anyDecoded{false};
+    std::thread m_decoder;
     uint64_t m_plays = 0;
     size_t m_cachedBytes = 0;
     // About six seconds of sound as the mixer holds it (44.1 kHz, 16-bit stereo).

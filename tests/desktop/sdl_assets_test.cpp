@@ -112,16 +112,60 @@ TEST_F(SdlAssets, SoundsAndMusicAreReadThroughTheLookupFromAPack) {
         log.clear();
         audio.playEffect("tap.wav");
         audio.playMusic("song.wav", true);
+        audio.finishDecoding();
         EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
         EXPECT_EQ(Mix_PlayingMusic(), 1);
         audio.playEffect("missing.wav");
         audio.playEffect("missing.wav");
         audio.playEffect("broken.wav");
+        audio.finishDecoding();
+        audio.playEffect("missing.wav");
+        audio.playEffect("broken.wav");
+        audio.finishDecoding();
         EXPECT_EQ(log.lines().size(), 2u);
         EXPECT_TRUE(log.contains("sound \"missing.wav\" not found in the asset folders"));
         EXPECT_EQ(log.withPrefix("sound \"broken.wav\" could not be decoded").size(), 1u);
         audio.playMusic("song.wav", false);  // replacing the music frees the old one's bytes only after
         EXPECT_EQ(Mix_PlayingMusic(), 1);
+    }
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST_F(SdlAssets, AnEffectStartsOnceItsSoundIsDecodedElsewhereAndOneStoppedMeanwhileNever) {
+    eng::FileLookup files;
+    files.setSearchPaths({dir});
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+        fixtures::writeFile(dir + "/" + name, wav());
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        eng::sdl::MixerAudio audio(files, /*silent=*/false);
+        ASSERT_TRUE(audio.hasDevice()) << "the dummy sound driver";
+        // Looping, so that what started is still playing when looked at.
+        audio.playEffect("a.wav", true);
+        EXPECT_EQ(Mix_Playing(-1), 0) << "not decoded by the caller";
+        EXPECT_EQ(audio.decodedEffectBytes(), 0u);
+        audio.finishDecoding();
+        EXPECT_EQ(Mix_Playing(-1), 1);
+        const size_t one = audio.decodedEffectBytes();
+        ASSERT_GT(one, 0u);
+        audio.playEffect("a.wav", true);
+        EXPECT_EQ(Mix_Playing(-1), 2) << "still decoded: it starts at once";
+
+        // Stopped while its sound decodes, by id or with the rest: it never starts, and other
+        // plays of the same sound still do.
+        const unsigned first = audio.playEffect("b.wav", true);
+        audio.playEffect("b.wav", true);
+        audio.stopEffect(first);
+        audio.finishDecoding();
+        EXPECT_EQ(Mix_Playing(-1), 3);
+        audio.playEffect("c.wav", true);
+        audio.stopAllEffects();
+        audio.finishDecoding();
+        EXPECT_EQ(Mix_Playing(-1), 0);
+        EXPECT_EQ(audio.decodedEffectBytes(), 3 * one) << "decoded all the same, for the next play";
+        EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+        // Closed while a sound is still being decoded.
+        audio.playEffect("d.wav");
     }
     unsetenv("SDL_AUDIODRIVER");
 }
@@ -135,18 +179,22 @@ TEST_F(SdlAssets, DecodedEffectsAreKeptWithinTheirCacheButNeverWhilePlaying) {
         eng::sdl::MixerAudio audio(files, /*silent=*/false);
         ASSERT_TRUE(audio.hasDevice()) << "the dummy sound driver";
         audio.playEffect("a.wav");
+        audio.finishDecoding();
         const size_t one = audio.decodedEffectBytes();
         ASSERT_GT(one, 0u);
         audio.setEffectCacheBytes(2 * one);
         audio.playEffect("b.wav");
+        audio.finishDecoding();
         audio.playEffect("a.wav");  // a played last: b is the oldest
         audio.playEffect("c.wav");
+        audio.finishDecoding();
         EXPECT_EQ(audio.decodedEffectBytes(), 3 * one) << "all three are playing: none may go";
         audio.stopAllEffects();
         audio.playEffect("a.wav");
         audio.setEffectCacheBytes(one);
         audio.stopAllEffects();
         audio.playEffect("b.wav");  // decoded again; the others go, least recently played first
+        audio.finishDecoding();
         EXPECT_EQ(audio.decodedEffectBytes(), one);
         EXPECT_TRUE(Mix_Playing(-1) == 1);
         EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
