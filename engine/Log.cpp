@@ -2,12 +2,15 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace eng {
 
 namespace {
 LogSink* g_sink = nullptr;
+// Lines come from worker threads too (a settings write); a sink gets them one at a time.
+std::mutex g_writing;
 }
 
 void setLogSink(LogSink* sink) { g_sink = sink; }
@@ -32,6 +35,7 @@ void log(const char* fmt, ...) {
         line.assign(big.data(), static_cast<size_t>(n));
     }
     va_end(ap2);
+    std::lock_guard<std::mutex> lock(g_writing);
     if (g_sink) {
         g_sink->write(line);
     } else {

@@ -351,6 +351,15 @@ bool makeFolder(const std::string& folder, std::string& error) {
 SettingsStore::SettingsStore(std::string folder) : m_folder(std::move(folder)) { load(); }
 
 SettingsStore::~SettingsStore() {
+    // What was asked for is written before the lock goes.
+    if (m_writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_writeLock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_writer.join();
+    }
     if (m_lockFd >= 0) ::close(m_lockFd);  // closing lets the lock go
 }
 
@@ -430,6 +439,53 @@ void SettingsStore::load() {
 bool SettingsStore::flush() {
     // Said so once at load; the other instance's saves stand.
     if (m_lockedOut) return false;
+    std::unique_lock<std::mutex> lock(m_writeLock);
+    m_next.reset();
+    m_idle.wait(lock, [this] { return !m_writing; });
+    m_writing = true;
+    lock.unlock();
+    const bool ok = write(serialize(m_values));
+    lock.lock();
+    m_writing = false;
+    lock.unlock();
+    m_idle.notify_all();
+    m_wake.notify_all();
+    return ok;
+}
+
+void SettingsStore::flushSoon() {
+    if (m_lockedOut) return;
+    std::string text = serialize(m_values);
+    {
+        std::lock_guard<std::mutex> lock(m_writeLock);
+        m_next = std::move(text);
+        if (!m_writer.joinable()) m_writer = std::thread([this] { writeQueued(); });
+    }
+    m_wake.notify_one();
+}
+
+void SettingsStore::waitForWrites() {
+    std::unique_lock<std::mutex> lock(m_writeLock);
+    m_idle.wait(lock, [this] { return !m_next && !m_writing; });
+}
+
+void SettingsStore::writeQueued() {
+    std::unique_lock<std::mutex> lock(m_writeLock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return (m_stop || m_next) && !m_writing; });
+        if (!m_next) return;  // stopped, with nothing left to write
+        std::string text = std::move(*m_next);
+        m_next.reset();
+        m_writing = true;
+        lock.unlock();
+        write(text);
+        lock.lock();
+        m_writing = false;
+        m_idle.notify_all();
+    }
+}
+
+bool SettingsStore::write(const std::string& text) const {
     const std::string current = filePath();
     const std::string previous = pathIn(m_folder, kPreviousName);
     std::string error;
@@ -437,7 +493,6 @@ bool SettingsStore::flush() {
         log("settings: cannot save %s: cannot create the folder (%s)", current.c_str(), error.c_str());
         return false;
     }
-    const std::string text = serialize(m_values);
     // A file the next load would refuse is not written at all.
     if (text.size() > kMaxFileSize) {
         log("settings: cannot save %s: %zu bytes is more than the %zu a settings file may hold", current.c_str(),

@@ -36,7 +36,7 @@ int readKey(const char* key) { return eng::Director::get()->settings().getInt(ke
 void writeKey(const char* key, int value) {
     auto& store = eng::Director::get()->settings();
     store.setInt(key, value);
-    store.flush();
+    store.flushSoon();
 }
 
 void seedFirstLaunch() {
@@ -45,14 +45,14 @@ void seedFirstLaunch() {
     store.setInt(keys::level_open, 1);
     store.setInt(keys::chack_lock_level, 2);
     store.setInt(keys::temp, 1);
-    store.flush();
+    store.flushSoon();
 }
 
 void finishCutShortSeeding() {
     auto& store = eng::Director::get()->settings();
     if (store.has(keys::chack_lock_level)) return;
     store.setInt(keys::chack_lock_level, 2);
-    store.flush();
+    store.flushSoon();
 }
 
 int levelOpen() { return std::max(1, readKey(keys::level_open)); }

@@ -321,6 +321,46 @@ TEST_F(SettingsTest, FailedWriteKeepsTheSavedFile) {
         EXPECT_EQ(e.path().filename().string().find("settings.tmp"), std::string::npos) << e.path();
 }
 
+TEST_F(SettingsTest, BackgroundSavesLandTheNewestValuesAndTheirFailuresAreLogged) {
+    {
+        eng::SettingsStore s(m_dir);
+        for (int v = 1; v <= 50; ++v) {
+            s.setInt("level_open", v);
+            s.flushSoon();
+        }
+        s.waitForWrites();
+        EXPECT_EQ(read("settings.txt"), withChecksum("settings 1\nlevel_open=50\n")) << "the last asked for";
+        // A flush while one is on its way waits for it and writes the newest values.
+        s.setInt("level_open", 51);
+        s.flushSoon();
+        s.setInt("level_open", 52);
+        EXPECT_TRUE(s.flush());
+        s.waitForWrites();
+        EXPECT_EQ(read("settings.txt"), withChecksum("settings 1\nlevel_open=52\n"));
+        // Asked for as the store goes: written all the same.
+        s.setInt("level_open", 53);
+        s.flushSoon();
+    }
+    EXPECT_EQ(read("settings.txt"), withChecksum("settings 1\nlevel_open=53\n"));
+    EXPECT_TRUE(m_log.lines.empty()) << m_log.lines[0];
+
+    // One that fails says so and leaves the saved file; the next save tries again.
+    fs::remove(path("settings.prev"));
+    fs::create_directories(path("settings.prev/x"));
+    {
+        eng::SettingsStore s(m_dir);
+        s.setInt("level_open", 54);
+        s.flushSoon();
+        s.waitForWrites();
+        ASSERT_EQ(m_log.lines.size(), 1u);
+        EXPECT_NE(m_log.lines[0].find("cannot save"), std::string::npos) << m_log.lines[0];
+        EXPECT_EQ(read("settings.txt"), withChecksum("settings 1\nlevel_open=53\n"));
+        fs::remove_all(path("settings.prev"));
+        EXPECT_TRUE(s.flush());
+    }
+    EXPECT_EQ(read("settings.txt"), withChecksum("settings 1\nlevel_open=54\n"));
+}
+
 // A child saves increasing values in a loop and is killed at random moments; every load afterwards
 // must see a complete value that never goes back.
 TEST_F(SettingsTest, KilledWhileSavingLeavesCompleteValue) {

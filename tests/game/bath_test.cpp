@@ -305,7 +305,7 @@ TEST_P(BathReplayTest, CompletionUnlocksOnlyFromTheHighestOpenLevelAndLeavesAnOp
     EXPECT_EQ(f.game.log().withPrefix("ferrow level_open=").size(), c.after != c.levelOpen ? 1u : 0u);
     // Three tool picks tap; a closed panel opened by the end taps once more.
     EXPECT_EQ(f.game.audio().countEffect("Tap.mp3"), taps + 3 + (c.panelOpenedFirst ? 0 : 1));
-    eng::SettingsStore reread(f.game.storeFolder());
+    eng::SettingsStore reread(f.game.savedFolder());
     EXPECT_EQ(reread.getInt("level_open"), c.after) << "flushed";
 }
 

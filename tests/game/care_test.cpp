@@ -773,7 +773,7 @@ TEST_P(CareFinishTest, FiveTasksFiveBurstsAndTheFifthUnlocksOnlyFromLevelTwo) {
     EXPECT_TRUE(panel->open);
     EXPECT_EQ(f.game.key("level_open"), fc.after);
     EXPECT_EQ(f.game.log().withPrefix("ferrow level_open=").size(), fc.after != fc.levelOpen ? 1u : 0u);
-    eng::SettingsStore reread(f.game.storeFolder());
+    eng::SettingsStore reread(f.game.savedFolder());
     EXPECT_EQ(reread.getInt("level_open"), fc.after) << "flushed";
 
     // The task states at the end.

@@ -387,7 +387,7 @@ TEST_P(CleaningFinishTest, MopScrubsTheDustAwayAndTheCleanFloorEndsTheLevel) {
     EXPECT_EQ(f.game.key("level_open"), c.after);
     EXPECT_EQ(f.game.log().withPrefix("ferrow level_open=").size(), c.after != c.levelOpen ? 1u : 0u);
     EXPECT_TRUE(r->setting_panel->open);
-    eng::SettingsStore reread(f.game.storeFolder());
+    eng::SettingsStore reread(f.game.savedFolder());
     EXPECT_EQ(reread.getInt("level_open"), c.after) << "flushed";
 }
 

@@ -348,7 +348,7 @@ TEST_P(DressupCompletionTest, TheLastNewToolBurstsThenCompletesOnceAndButtonsKee
     if (written) {
         EXPECT_TRUE(f.game.log().contains("ferrow level_open=" + std::to_string(cc.after)));
     }
-    eng::SettingsStore reread(f.game.storeFolder());
+    eng::SettingsStore reread(f.game.savedFolder());
     EXPECT_EQ(reread.getInt("level_open"), cc.after);
 
     // After the end the buttons still cycle and burst; nothing more is counted or written.

@@ -227,7 +227,7 @@ TEST_P(PickTest, PickStoresTheNumberAndRebuildsTheMainScreen) {
     game.tap(grid(k).x, grid(k).y);
 
     EXPECT_EQ(game.key("set_language"), k + 1);
-    eng::SettingsStore reread(game.storeFolder());
+    eng::SettingsStore reread(game.savedFolder());
     EXPECT_EQ(reread.getInt("set_language"), k + 1) << "flushed";
     EXPECT_EQ(LanguageID, k);
     EXPECT_EQ(game.log().count("lang_id" + std::to_string(k)), 1u);

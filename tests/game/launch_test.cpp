@@ -95,13 +95,13 @@ TEST(Launch, FirstLaunchSeedsAllThreeKeysInOneFlush) {
     EXPECT_EQ(game.key("chack_lock_level"), 2);
     EXPECT_FALSE(game.hasKey("set_language"));
     // Flushed: a second store opened on the same folder sees the values.
-    eng::SettingsStore reread(game.storeFolder());
+    eng::SettingsStore reread(game.savedFolder());
     EXPECT_EQ(reread.getInt("temp"), 1);
     EXPECT_EQ(reread.getInt("level_open"), 1);
     EXPECT_EQ(reread.getInt("chack_lock_level"), 2);
     // A flush keeps the version it replaces: a half-seeded one would be what a kill between two
     // flushes leaves behind.
-    const auto previous = std::filesystem::path(game.storeFolder()) / "settings.prev";
+    const auto previous = std::filesystem::path(game.savedFolder()) / "settings.prev";
     EXPECT_FALSE(std::filesystem::exists(previous)) << "seeding wrote the store more than once";
     EXPECT_EQ(game.director().settings().values().size(), 3u);
     EXPECT_FLOAT_EQ(game.audio().musicVolume(), 0.3f);

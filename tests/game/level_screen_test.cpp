@@ -161,7 +161,7 @@ TEST(LevelScreen, WithoutTheStoredLockTile4OpensTheRatePopupAndRateOpensItForGoo
     // Rate, twice within a second: two host calls, the key stored, level 4 open at once.
     tapNode(f.game, popup->rate_button);
     EXPECT_EQ(f.game.key("chack_lock_level"), 2);
-    EXPECT_EQ(eng::SettingsStore(f.game.storeFolder()).getInt("chack_lock_level"), 2);
+    EXPECT_EQ(eng::SettingsStore(f.game.savedFolder()).getInt("chack_lock_level"), 2);
     EXPECT_EQ(get_rateus_item, 2);
     f.game.advance(0.3);
     tapNode(f.game, popup->rate_button);

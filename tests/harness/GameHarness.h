@@ -79,6 +79,12 @@ public:
     eng::headless::RecordingLog& log() { return m_engine->log(); }
     GameApp& app() { return m_app; }
     const std::string& storeFolder() const { return m_storeFolder; }
+    // The same folder, once every save the game asked for is on disk (saves are written on the
+    // store's own thread): for looking at the files.
+    const std::string& savedFolder() {
+        director().settings().waitForWrites();
+        return m_storeFolder;
+    }
 
 private:
     void queueAt(int kind, float x, float y);
