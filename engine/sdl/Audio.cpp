@@ -54,6 +54,22 @@ std::optional<std::string> MixerAudio::load(const std::string& file, const char*
     return bytes;
 }
 
+MixerAudio::Decoded MixerAudio::decode(std::string file) const {
+    Decoded d;
+    d.file = std::move(file);
+    if (std::optional<std::string> bytes = m_files.read(d.file, &d.problem)) {
+        // Effects are decoded whole here; the bytes can go afterwards. The stream is closed here:
+        // the mixer does not close it when it cannot decode the sound.
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+        d.chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        if (!d.chunk) d.problem = Mix_GetError();
+    } else {
+        d.found = false;
+    }
+    return d;
+}
+
 void MixerAudio::decodeQueued() {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
@@ -63,18 +79,7 @@ void MixerAudio::decodeQueued() {
         m_queue.pop_front();
         m_busy = true;
         lock.unlock();
-        Decoded d;
-        d.file = std::move(file);
-        if (std::optional<std::string> bytes = m_files.read(d.file, &d.problem)) {
-            // Effects are decoded whole here; the bytes can go afterwards. The stream is closed
-            // here: the mixer does not close it when it cannot decode the sound.
-            SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-            d.chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
-            if (rw) SDL_RWclose(rw);
-            if (!d.chunk) d.problem = Mix_GetError();
-        } else {
-            d.found = false;
-        }
+        Decoded d = decode(std::move(file));
         lock.lock();
         m_decoded.push_back(std::move(d));
         m_busy = false;
@@ -84,13 +89,14 @@ void MixerAudio::decodeQueued() {
 }
 
 void MixerAudio::stopDecoding() {
-    if (!m_decoder.joinable()) return;
+    if (!m_decoder) return;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stop = true;
     }
     m_wake.notify_all();
-    m_decoder.join();
+    SDL_WaitThread(m_decoder, nullptr);
+    m_decoder = nullptr;
     for (Decoded& d : m_decoded)
         if (d.chunk) Mix_FreeChunk(d.chunk);
     m_decoded.clear();
@@ -128,7 +134,7 @@ void MixerAudio::update() {
 }
 
 void MixerAudio::finishDecoding() {
-    if (m_decoder.joinable()) {
+    if (m_decoder) {
         std::unique_lock<std::mutex> lock(m_lock);
         m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
     }
@@ -220,13 +226,33 @@ unsigned MixerAudio::playEffect(const std::string& file, bool loop) {
         return id;
     }
     m_waiting.push_back({id, file, loop});
-    if (m_decoding.insert(file).second) {
-        if (!m_decoder.joinable()) m_decoder = std::thread([this] { decodeQueued(); });
+    if (!m_decoding.insert(file).second) return id;
+    if (!m_decoder && !m_noThread) {
+        m_decoder = SDL_CreateThread(
+            [](void* self) {
+                static_cast<MixerAudio*>(self)->decodeQueued();
+                return 0;
+            },
+            "sound decoder", this);
+        if (!m_decoder) {
+            m_noThread = true;
+            log("sound: no decoding thread (%s); effects are decoded as they are played", SDL_GetError());
+        }
+    }
+    if (m_decoder) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_queue.push_back(file);
         }
         m_wake.notify_one();
+    } else {
+        Decoded d = decode(file);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_decoded.push_back(std::move(d));
+        }
+        m_anyDecoded.store(true, std::memory_order_release);
+        update();
     }
     return id;
 }

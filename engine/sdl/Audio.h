@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +19,7 @@
 
 struct _Mix_Music;
 struct SDL_RWops;
+struct SDL_Thread;
 struct Mix_Chunk;
 
 namespace eng::sdl {
@@ -69,6 +69,8 @@ private:
     void start(unsigned id, Mix_Chunk* chunk, bool loop);
     // The decoding thread: reads and decodes the queued sounds one by one.
     void decodeQueued();
+    struct Decoded;
+    Decoded decode(std::string file) const;
     void stopDecoding();
     // Frees decoded effects beyond the cache's size, never `keep` or one that is playing.
     void trimEffects(const Mix_Chunk* keep);
@@ -106,8 +108,10 @@ private:
     std::vector<Decoded> m_decoded;
     std::vector<Decoded> m_taken;  // main thread: m_decoded as update() took it
     bool m_busy = false, m_stop = false;
+    bool m_noThread = false;  // none could be made: effects are decoded as they are played
     std::atomic<bool> m_anyDecoded{false};
-    std::thread m_decoder;
+    // An SDL thread: the mixer's errors on it are kept per thread, and SDL frees them when it ends.
+    SDL_Thread* m_decoder = nullptr;
     uint64_t m_plays = 0;
     size_t m_cachedBytes = 0;
     // About six seconds of sound as the mixer holds it (44.1 kHz, 16-bit stereo).
