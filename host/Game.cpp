@@ -140,9 +140,11 @@ int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptComman
             loop->setReport(&report);
             loop->setCapped(!opt.uncapped);
             loop->setAudio(&audio);
-            loop->lifecycle().setReleaseMemory([&platform, &video] {
+            loop->lifecycle().setReleaseMemory([&platform, &video, &audio] {
                 size_t freed = video->releaseUnusedTextures();
                 eng::log("textures: %.1f MiB given back", double(freed) / (1 << 20));
+                if (size_t sounds = audio.releaseDecodedEffects())
+                    eng::log("sounds: %.1f MiB given back", double(sounds) / (1 << 20));
                 platform.releaseMemory();
             });
             loop->lifecycle().setOnSave([&platform] { platform.flushLog(); });

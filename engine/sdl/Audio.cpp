@@ -160,6 +160,14 @@ void MixerAudio::trimEffects(const Mix_Chunk* keep) {
     }
 }
 
+size_t MixerAudio::releaseDecodedEffects() {
+    const size_t before = m_cachedBytes, limit = m_cacheLimit;
+    m_cacheLimit = 0;
+    trimEffects(nullptr);
+    m_cacheLimit = limit;
+    return before - m_cachedBytes;
+}
+
 void MixerAudio::playMusic(const std::string& file, bool loop) {
     if (!m_open) {
         if (!m_reported.count(file) && !m_files.exists(file)) load(file, "music");

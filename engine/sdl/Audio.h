@@ -61,6 +61,9 @@ public:
     // that are not playing go first); those playing are kept whatever they take.
     void setEffectCacheBytes(size_t bytes) { m_cacheLimit = bytes; }
     size_t decodedEffectBytes() const { return m_cachedBytes; }
+    // Short of memory: frees every decoded effect that is not playing (each is decoded again when
+    // next played). Returns the bytes freed.
+    size_t releaseDecodedEffects();
 
 private:
     // The bytes of a sound, or nothing with one log line per name that cannot be read.

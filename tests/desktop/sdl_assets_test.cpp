@@ -197,6 +197,15 @@ TEST_F(SdlAssets, DecodedEffectsAreKeptWithinTheirCacheButNeverWhilePlaying) {
         audio.finishDecoding();
         EXPECT_EQ(audio.decodedEffectBytes(), one);
         EXPECT_TRUE(Mix_Playing(-1) == 1);
+        // Short of memory: what is not playing goes, and comes back when played again.
+        EXPECT_EQ(audio.releaseDecodedEffects(), 0u) << "b is playing";
+        audio.stopAllEffects();
+        EXPECT_EQ(audio.releaseDecodedEffects(), one);
+        EXPECT_EQ(audio.decodedEffectBytes(), 0u);
+        audio.playEffect("b.wav");
+        audio.finishDecoding();
+        EXPECT_EQ(audio.decodedEffectBytes(), one);
+        EXPECT_EQ(Mix_Playing(-1), 1);
         EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
     }
     unsetenv("SDL_AUDIODRIVER");
