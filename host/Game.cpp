@@ -13,6 +13,7 @@
 #include "engine/sdl/Audio.h"
 #include "engine/sdl/FrameStats.h"
 #include "engine/sdl/RWopsSource.h"
+#include "engine/sdl/TextureCache.h"
 #include "engine/sdl/Video.h"
 #include "host/Loop.h"
 #include "host/Platform.h"
@@ -66,6 +67,8 @@ std::string appFolder() {
 
 int runGame(const desktop::Options& opt, const std::vector<desktop::ScriptCommand>& script,
             Platform& platform) {
+    // Before SDL, the sound device or the GL driver start threads of their own.
+    eng::sdl::tuneHeap();
     std::error_code ec;
     std::filesystem::create_directories(opt.shotsFolder, ec);
 

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/Log.h"
 
 namespace eng::sdl {
@@ -80,6 +84,11 @@ void MixerAudio::decodeQueued() {
         m_busy = true;
         lock.unlock();
         Decoded d = decode(std::move(file));
+#ifdef __GLIBC__
+        // Decoding leaves the heap with holes that the frame's own allocations, made meanwhile,
+        // keep from closing; their pages go back at once.
+        malloc_trim(0);
+#endif
         lock.lock();
         m_decoded.push_back(std::move(d));
         m_busy = false;

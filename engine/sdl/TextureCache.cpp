@@ -55,20 +55,25 @@ struct TextureCache::Result {
     std::string problem;  // a read failure: the file lookup's words
 };
 
+void tuneHeap() {
+#ifdef __GLIBC__
+    // Pictures come and go in megabytes. glibc raises its mmap threshold after the first such free,
+    // and from then on keeps freed pixels in a heap it seldom gives back; a fixed threshold returns
+    // every released picture to the system. Smaller pictures are decoded on the workers too, and
+    // sounds on theirs: with one heap for every thread, what one frees another reuses, where heaps
+    // of their own would each keep what was freed in them (a screen's worth of small pictures, a
+    // sound's decoding buffers) out of everyone else's reach.
+    static const bool tuned = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1 && mallopt(M_ARENA_MAX, 1) == 1;
+    (void)tuned;
+#endif
+}
+
 TextureCache::TextureCache(SDL_Renderer* renderer, PictureCache& pictures)
     : TextureCache(renderer, pictures, Options{}) {}
 
 TextureCache::TextureCache(SDL_Renderer* renderer, PictureCache& pictures, const Options& options)
     : m_renderer(renderer), m_pictures(pictures), m_options(options), m_limits(pictures.limits()) {
-#ifdef __GLIBC__
-    // Pictures come and go in megabytes. glibc raises its mmap threshold after the first such free,
-    // and from then on keeps freed pixels in a heap it seldom gives back; a fixed threshold returns
-    // every released picture to the system. Smaller pictures are decoded on the workers too: with
-    // one heap for every thread, what one frees another reuses, where heaps of their own would
-    // each keep a screen's worth of freed small pictures until the next change of scenes.
-    static const bool tuned = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1 && mallopt(M_ARENA_MAX, 1) == 1;
-    (void)tuned;
-#endif
+    tuneHeap();
     SDL_RendererInfo info{};
     bool software = false, rgba = false;
     if (SDL_GetRendererInfo(renderer, &info) == 0) {

@@ -4,11 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "../engine/PictureFixtures.h"
 #include "engine/Engine.h"
@@ -529,3 +537,32 @@ TEST(VideoTextures, WarmFramesAllocateNothing) {
         EXPECT_EQ(video->textures().residentCount(), 4u);
     }
 }
+
+#ifdef __GLIBC__
+// The C heaps glibc keeps, from its own report.
+static int heaps() {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (!out) return -1;
+    malloc_info(0, out);
+    std::fclose(out);
+    int n = 0;
+    for (const char* p = text; (p = std::strstr(p, "<heap nr=")) != nullptr; ++p) ++n;
+    std::free(text);
+    return n;
+}
+
+// Threads that start later (the sound decoder, the picture decoders, the settings writer) allocate
+// from the heaps there are, never one of their own that would keep what they free from the rest.
+TEST(Heap, AThreadStartedOnceTheHeapIsSetUpGetsNoHeapOfItsOwn) {
+    eng::sdl::tuneHeap();
+    const int before = heaps();
+    ASSERT_GT(before, 0);
+    std::thread([] {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 1000; ++i) blocks.emplace_back(new char[100 + i]);
+    }).join();
+    EXPECT_EQ(heaps(), before);
+}
+#endif
