@@ -5,15 +5,17 @@
 
 #include "engine/Engine.h"
 #include "engine/headless/Headless.h"
+#include "fuzz/ScratchFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     eng::ParticleConfig config;
     std::string error;
     if (!eng::parseParticleConfig(text, config, error)) return 0;
+    static const fuzz::ScratchFolder scratch("particles");
     static eng::headless::HeadlessEngine* engine = [] {
         eng::headless::HeadlessEngine::Options o;
-        o.settingsFolder = "/tmp/vx-fuzz-particles";
+        o.settingsFolder = scratch.path();
         return new eng::headless::HeadlessEngine(o);
     }();
     eng::Scene* scene = eng::Scene::create();

@@ -1,7 +1,5 @@
 // The settings file: any bytes as the current file; loading, reading, writing back and reloading
 // must agree.
-#include <unistd.h>
-
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +10,13 @@
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/headless/Headless.h"
+#include "fuzz/ScratchFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static eng::headless::RecordingLog quiet;
     eng::setLogSink(&quiet);
-    static const std::string dir = "/tmp/vx-fuzz-settings-" + std::to_string(getpid());
+    static const fuzz::ScratchFolder scratch("settings");
+    static const std::string dir = scratch.path() + "/store";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {

@@ -6,13 +6,15 @@
 
 #include "engine/Engine.h"
 #include "engine/headless/Headless.h"
+#include "fuzz/ScratchFolder.h"
 #include "screens/Description_Screen.h"
 #include "screens/Subtitles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const fuzz::ScratchFolder scratch("story");
     static eng::headless::HeadlessEngine* engine = [] {
         eng::headless::HeadlessEngine::Options o;
-        o.settingsFolder = "/tmp/vx-fuzz-story";
+        o.settingsFolder = scratch.path();
         return new eng::headless::HeadlessEngine(o);
     }();
     std::vector<DialogueData> lines;
