@@ -54,8 +54,12 @@ MixerAudio::~MixerAudio() {
 std::optional<std::string> MixerAudio::load(const std::string& file, const char* what) {
     std::string why;
     std::optional<std::string> bytes = m_files.read(file, &why);
-    if (!bytes && m_reported.insert(file).second) log("%s \"%s\" %s", what, file.c_str(), why.c_str());
+    if (!bytes) reportUnread(file, what, why);
     return bytes;
+}
+
+void MixerAudio::reportUnread(const std::string& file, const char* what, const std::string& why) {
+    if (m_reported.insert(file).second) log("%s \"%s\" %s", what, file.c_str(), why.c_str());
 }
 
 MixerAudio::Decoded MixerAudio::decode(std::string file) const {
@@ -122,7 +126,7 @@ void MixerAudio::update() {
     for (Decoded& d : m_taken) {
         m_decoding.erase(d.file);
         if (!d.found) {
-            if (m_reported.insert(d.file).second) log("sound \"%s\" %s", d.file.c_str(), d.problem.c_str());
+            reportUnread(d.file, "sound", d.problem);
         } else if (!d.chunk) {
             log("sound \"%s\" could not be decoded (%s)", d.file.c_str(), d.problem.c_str());
         }

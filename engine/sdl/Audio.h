@@ -68,6 +68,8 @@ public:
 private:
     // The bytes of a sound, or nothing with one log line per name that cannot be read.
     std::optional<std::string> load(const std::string& file, const char* what);
+    // The one log line for a name that cannot be read: `what` "file" `why`.
+    void reportUnread(const std::string& file, const char* what, const std::string& why);
     // Starts a decoded effect on a free channel under `id`.
     void start(unsigned id, Mix_Chunk* chunk, bool loop);
     // The decoding thread: reads and decodes the queued sounds one by one.

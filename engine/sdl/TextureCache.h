@@ -20,14 +20,14 @@ struct SDL_Texture;
 
 namespace eng::sdl {
 
-// The renderer asks it for a picture's texture by id. One frame goes: setHeld(), prepare(), the
-// renderer's texture() calls while it draws, endFrame().
 // Sets up the C heap for pictures that come and go in megabytes, shared by every thread (see
 // TextureCache.cpp). Must run before the first thread other than the main one allocates: a thread
 // that allocates before it keeps a heap of its own, and later threads may be handed that one.
 // Once is enough; the cache calls it too.
 void tuneHeap();
 
+// The renderer asks it for a picture's texture by id. One frame goes: setHeld(), prepare(), the
+// renderer's texture() calls while it draws, endFrame().
 class TextureCache {
 public:
     // What a frame does when a picture it draws is still being decoded.
