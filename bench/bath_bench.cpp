@@ -49,7 +49,8 @@ double now() {
 int usage() {
     std::fprintf(stderr,
                  "usage: bath_bench [--renderer gl|software|offscreen] [--seconds N] [--frame WxH]\n"
-                 "                  [--without trim,opaque,nearest,hidden,still] [--leave-out NAME,...] [--empty] [--dump]\n"
+                 "                  [--without trim,opaque,nearest,hidden,still,upright] [--leave-out "
+                 "NAME,...] [--empty] [--dump]\n"
                  "                  [--alternate] [--shot FILE.png]\n");
     return 2;
 }
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     std::string renderer = "gl";
     bool dump = false;
     bool empty = false;  // draws nothing: what clearing and presenting cost alone
-    std::string without;  // shortcuts to leave out, by name: trim, opaque, nearest, hidden, still
+    std::string without;  // shortcuts to leave out, by name: trim, opaque, nearest, hidden, still, upright
     // What the frame costs without some of its quads: picture names as --dump lists them, or
     // (colour) and (label). Only for measuring what each costs; never the figure to report.
     std::string leaveOut;
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
         asked.nearest = without.find("nearest") == std::string::npos;
         asked.hidden = without.find("hidden") == std::string::npos;
         asked.still = without.find("still") == std::string::npos;
+        asked.upright = without.find("upright") == std::string::npos;
         if (video) video->renderer().setShortcuts(asked);
 #endif
         Level_1_Bath_view* bath = video ? bench::busyBath(game) : nullptr;

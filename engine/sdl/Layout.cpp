@@ -225,6 +225,13 @@ double TriangleBatch::side(Vec2 p) const {
 bool TriangleBatch::addQuad(const Vertex (&c)[4]) {
     for (const Vertex& v : c)
         if (!finite(v)) return false;
+    if (!m_software && (m_indices.size() / 3) % 2 == 1) {
+        // Mesa's rasteriser takes the triangles of a draw call in pairs when it looks for upright
+        // rectangles: an odd one before (a piece of a cut quad) would pair every quad after it
+        // across two quads. An empty triangle keeps the pairs.
+        const int last = m_indices.back();
+        m_indices.insert(m_indices.end(), {last, last, last});
+    }
     if (m_side) {
         int kept = 0;
         for (const Vertex& v : c) kept += side(v.pos) >= 0;
@@ -486,6 +493,58 @@ bool prepareQuad(const DrawQuad& q, const DesignToOutput& map, const PictureShap
     }
     const Vec2 uv[4] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
     for (int k = 0; k < 4; ++k) out.v[k] = Vertex{c[k], q.color, uv[k]};
+    return true;
+}
+
+TextureMargin TextureMargin::forPicture(int width, int height) {
+    if (width <= 0 || height <= 0 || std::max(width, height) > kLargestSide) return {};
+    // Turned by any angle about its middle, the upright box around a picture reaches at most half
+    // its height beyond its sides and half its width beyond its top and bottom; one pixel more
+    // keeps filtering at the box's edge within the clear margin.
+    return {(height + 1) / 2 + 1, (width + 1) / 2 + 1};
+}
+
+void toTexture(PreparedQuad& q) {
+    for (Vertex& v : q.v) v.uv = Vec2(v.uv.x * q.uScale + q.uOffset, v.uv.y * q.vScale + q.vOffset);
+}
+
+bool uprightAround(PreparedQuad& q) {
+    const Vertex* v = q.v;
+    double x0 = v[0].pos.x, x1 = x0, y0 = v[0].pos.y, y1 = y0;
+    for (int k = 1; k < 4; ++k) {
+        x0 = std::min<double>(x0, v[k].pos.x);
+        x1 = std::max<double>(x1, v[k].pos.x);
+        y0 = std::min<double>(y0, v[k].pos.y);
+        y1 = std::max<double>(y1, v[k].pos.y);
+    }
+    // The quad is a parallelogram: position and texture coordinate are affine along its sides.
+    const double ax = v[1].pos.x - v[0].pos.x, ay = v[1].pos.y - v[0].pos.y;
+    const double bx = v[3].pos.x - v[0].pos.x, by = v[3].pos.y - v[0].pos.y;
+    const double det = ax * by - ay * bx;
+    const double area = std::fabs(det);
+    if (!(area > 0.25) || (x1 - x0) * (y1 - y0) > 2.5 * area) return false;
+    if (std::fabs(ay) < 1e-3 && std::fabs(bx) < 1e-3) return false;  // upright already
+    if (std::fabs(ax) < 1e-3 && std::fabs(by) < 1e-3) return false;  // a quarter turn: upright too
+    // Texture coordinate per unit of x and of y: [du/dx du/dy; dv/dx dv/dy] = D * inverse([a b]).
+    const double du1 = v[1].uv.x - v[0].uv.x, dv1 = v[1].uv.y - v[0].uv.y;
+    const double du3 = v[3].uv.x - v[0].uv.x, dv3 = v[3].uv.y - v[0].uv.y;
+    const double udx = (du1 * by - du3 * ay) / det, udy = (du3 * ax - du1 * bx) / det;
+    const double vdx = (dv1 * by - dv3 * ay) / det, vdy = (dv3 * ax - dv1 * bx) / det;
+    // The rasteriser takes two triangles for a rectangle only when their coordinates step exactly
+    // alike along each side: the start and both steps are made multiples of 2^-20, whose sums
+    // floats hold exactly.
+    auto grid = [](double t) { return static_cast<float>(std::round(t * 1048576.0) / 1048576.0); };
+    const float u = grid(v[0].uv.x + udx * (x0 - v[0].pos.x) + udy * (y0 - v[0].pos.y));
+    const float w = grid(v[0].uv.y + vdx * (x0 - v[0].pos.x) + vdy * (y0 - v[0].pos.y));
+    const float uX = grid(udx * (x1 - x0)), uY = grid(udy * (y1 - y0));
+    const float vX = grid(vdx * (x1 - x0)), vY = grid(vdy * (y1 - y0));
+    const Vec2 uv[4] = {{u, w}, {u + uX, w + vX}, {u + uX + uY, w + vX + vY}, {u + uY, w + vY}};
+    for (const Vec2& t : uv)
+        if (!(t.x >= 0 && t.x <= 1 && t.y >= 0 && t.y <= 1)) return false;
+    const Vec2 pos[4] = {
+        {float(x0), float(y0)}, {float(x1), float(y0)}, {float(x1), float(y1)}, {float(x0), float(y1)}};
+    const Color4B color = v[0].color;
+    for (int k = 0; k < 4; ++k) q.v[k] = Vertex{pos[k], color, uv[k]};
     return true;
 }
 

@@ -142,6 +142,16 @@ struct PictureShape {
 // The shape of a picture from its alpha values: the byte at pixels[y * pitch + x * step].
 PictureShape pictureShape(const uint8_t* alpha, int width, int height, int pitch, int step);
 
+// The clear margin around a small picture in its texture, in pixels on each side: room for the
+// renderer to draw the picture turned as the upright rectangle around it, the picture coordinates
+// turned instead (see uprightAround()).
+struct TextureMargin {
+    static constexpr int kLargestSide = 64;  // larger pictures get none
+    static constexpr int kLargestTexture = kLargestSide + 2 * (kLargestSide / 2 + 1);
+    int x = 0, y = 0;
+    bool any() const { return x > 0 || y > 0; }
+    static TextureMargin forPicture(int width, int height);
+};
 // One picture or solid quad as it goes to the renderer.
 struct PreparedQuad {
     Vertex v[4];
@@ -150,7 +160,23 @@ struct PreparedQuad {
     // True when each output pixel takes one whole picture pixel (drawn 1:1 on the pixel grid), so the
     // nearest picture pixel gives exactly what filtering would.
     bool nearest = false;
+    // Where the picture lies in its texture, within a clear margin (see TextureMargin): the texture
+    // coordinate is u * uScale + uOffset, v * vScale + vOffset. The corners hold the picture's own.
+    float uScale = 1, uOffset = 0, vScale = 1, vOffset = 0;
+    // Its picture has a clear margin and a blend that leaves the output as it is where the picture
+    // is clear: turned, it may be drawn as the upright rectangle around it (see uprightAround()).
+    bool turnable = false;
 };
+// The quad's corners take the texture coordinates of where its picture lies in its texture.
+void toTexture(PreparedQuad& q);
+// Mesa's CPU rasteriser fills a tile of the window several times faster when all it draws there
+// is upright rectangles, and a turned picture (a spinning star) puts every tile it touches on the
+// slow path. So a turnable quad that is turned (or sheared) becomes the upright rectangle around
+// it, its texture coordinates turned instead: what lies beyond the picture within the rectangle is
+// the texture's clear margin, or clear pixels of the picture, and shows nothing. After toTexture().
+// False, and the quad as it was, when it is upright already, when the rectangle would reach
+// beyond the texture, or when it would be more than two and a half times the quad's area.
+bool uprightAround(PreparedQuad& q);
 // Ways of drawing fewer pixels, or cheaper ones, without changing what shows; all on by default.
 // Tests turn them off to compare, benchmarks to measure each.
 struct Shortcuts {
@@ -162,6 +188,8 @@ struct Shortcuts {
     // A radial wipe draws the outgoing scene only around what it still shows, keeps it while it
     // stays, and what it will paint over is not drawn under it.
     bool wipe = true;
+    // Small turned pictures are drawn as the upright rectangles around them (see uprightAround()).
+    bool upright = true;
     bool operator==(const Shortcuts&) const = default;
 };
 

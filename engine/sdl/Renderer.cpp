@@ -31,6 +31,9 @@ constexpr int kLayerRegrowFrames = 30;
 constexpr int kLayerRegrowMostFrames = 480;
 // It holds at most this many quads: what is watched for staying each frame stays cheap.
 constexpr size_t kLayerMostQuads = 256;
+// Indices of one GL draw call: whole quads (six each) within one of the 4095-vertex runs Mesa's
+// rasteriser cuts a call into.
+constexpr size_t kMostIndicesPerCall = 4092;
 // What the layer leaves of each side of a tint once one has shrunk off it: output pixels, or this
 // share of the output's longer side when that is more.
 constexpr float kLayerTintMargin = 16;
@@ -141,6 +144,7 @@ Renderer::PictureTexture* Renderer::picture(int id) {
         p.version = m_textures->version(id);
         p.nearest = false;
         p.shape = m_textures->shape(id);
+        p.margin = m_textures->margin(id);
     }
     return &p;
 }
@@ -176,6 +180,21 @@ int Renderer::maxTextureSize() const {
     int limit = m_maxTexture > 0 ? m_maxTexture : kDefaultMaxTexture;
     if (m_maxTextureOverride > 0) limit = std::min(limit, m_maxTextureOverride);
     return limit;
+}
+
+SDL_Texture* Renderer::textureOf(SDL_Surface* surface) {
+    // As SDL_CreateTextureFromSurface() would, in the pixel order the driver draws fastest from.
+    SDL_Texture* t = nullptr;
+    if (!m_software && surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, surface->w,
+                              surface->h);
+        if (t && storeInPixelOrder(m_renderer, t) &&
+            SDL_UpdateTexture(t, nullptr, surface->pixels, surface->pitch) == 0 &&
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND) == 0)
+            return t;
+        if (t) SDL_DestroyTexture(t);
+    }
+    return SDL_CreateTextureFromSurface(m_renderer, surface);
 }
 
 void Renderer::releaseLabel(LabelTexture& l) {
@@ -255,7 +274,7 @@ SDL_Texture* Renderer::pieceTexture(LabelTexture& l, LabelPiece& piece, std::str
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* surface = TTF_RenderUTF8_Blended(m_font, part.c_str(), white);
     if (surface) {
-        piece.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+        piece.texture = textureOf(surface);
         piece.w = surface->w;
         piece.h = surface->h;
         if (piece.texture) m_textureBytes += bytesOf(piece.w, piece.h);
@@ -370,16 +389,26 @@ void Renderer::submit(SDL_Texture* texture) {
     if (batch.empty()) return;
     const std::vector<Vertex>& v = batch.vertices();
     static_assert(sizeof(Color4B) == sizeof(SDL_Color));
-    const int failed = SDL_RenderGeometryRaw(m_renderer, texture, &v[0].pos.x, sizeof(Vertex),
-                                             reinterpret_cast<const SDL_Color*>(&v[0].color), sizeof(Vertex),
-                                             &v[0].uv.x, sizeof(Vertex), static_cast<int>(v.size()),
-                                             batch.indices().data(), static_cast<int>(batch.indices().size()),
-                                             sizeof(int));
-    if (failed) {
-        // SDL refuses a whole call for one bad vertex and draws none of it: said once, not counted.
-        if (!m_submitFailureLogged) log("drawing: SDL refused a draw call (%s); its quads are not drawn", SDL_GetError());
-        m_submitFailureLogged = true;
-        return;
+    // Mesa's rasteriser cuts a draw call into runs of 4095 vertices, which would pair the triangles
+    // of the quads after the first run across two quads (see TriangleBatch::addQuad()): GL gets
+    // the batch in calls of whole pairs within a run. SDL joins calls of one texture into one
+    // unless each is flushed.
+    const std::vector<int>& indices = batch.indices();
+    const size_t most = m_software ? indices.size() : kMostIndicesPerCall;
+    for (size_t first = 0; first < indices.size(); first += most) {
+        const size_t n = std::min(most, indices.size() - first);
+        const int failed = SDL_RenderGeometryRaw(
+            m_renderer, texture, &v[0].pos.x, sizeof(Vertex), reinterpret_cast<const SDL_Color*>(&v[0].color),
+            sizeof(Vertex), &v[0].uv.x, sizeof(Vertex), static_cast<int>(v.size()), indices.data() + first,
+            static_cast<int>(n), sizeof(int));
+        if (failed) {
+            // SDL refuses a whole call for one bad vertex and draws none of it: said once, not counted.
+            if (!m_submitFailureLogged)
+                log("drawing: SDL refused a draw call (%s); its quads are not drawn", SDL_GetError());
+            m_submitFailureLogged = true;
+            return;
+        }
+        if (!m_software) SDL_RenderFlush(m_renderer);
     }
     ++m_drawCalls;
 }
@@ -407,6 +436,19 @@ void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batch
             m_prepared.emplace_back();
             bool ok = drawable &&
                       prepareQuad(list.quads[i], m_map, pic ? &pic->shape : nullptr, m_prepared.back(), shortcuts);
+            if (ok && pic && pic->margin.any()) {
+                PreparedQuad& q = m_prepared.back();
+                const float tw = static_cast<float>(pic->shape.width + 2 * pic->margin.x);
+                const float th = static_cast<float>(pic->shape.height + 2 * pic->margin.y);
+                q.uScale = static_cast<float>(pic->shape.width) / tw;
+                q.uOffset = static_cast<float>(pic->margin.x) / tw;
+                q.vScale = static_cast<float>(pic->shape.height) / th;
+                q.vOffset = static_cast<float>(pic->margin.y) / th;
+                // Blended (an opaque picture drawn without would paint its margin), by a blend that
+                // leaves the output as it is where the picture is clear (its margin is).
+                q.turnable = shortcuts.upright && q.blend && head.blend.src == 0x302 &&
+                             (head.blend.dst == 0x303 || head.blend.dst == 1);
+            }
             m_preparedOk.push_back(ok);
             // What it paints over completely hides what came before.
             Cover cover;
@@ -440,10 +482,16 @@ void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batch
 bool Renderer::addPrepared(TriangleBatch& out, size_t k) {
     const Occlusion::Fate fate = m_occlusion.fate(k);
     if (fate == Occlusion::Fate::Hidden) return false;
-    if (fate == Occlusion::Fate::Whole) return out.addQuad(m_prepared[k].v);
+    if (fate == Occlusion::Fate::Whole) {
+        PreparedQuad q = m_prepared[k];
+        toTexture(q);
+        if (q.turnable) uprightAround(q);
+        return out.addQuad(q.v);
+    }
     bool drawn = false;
     for (size_t p = 0; p < m_occlusion.pieceCount(k); ++p) {
         PreparedQuad piece = cropQuad(m_prepared[k], m_occlusion.pieces(k)[p]);
+        toTexture(piece);
         drawn = out.addQuad(piece.v) || drawn;
     }
     return drawn;
@@ -815,6 +863,7 @@ bool Renderer::makeTarget() {
     m_still.drop();
     m_targetHoldsOutgoing = false;
     m_target = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, m_outputW, m_outputH);
+    storeInPixelOrder(m_renderer, m_target);
     m_targetW = m_outputW;
     m_targetH = m_outputH;
     if (!m_target) return false;
@@ -1039,7 +1088,7 @@ void Renderer::drawCorner() {
             SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(m_font, text.c_str(), {255, 255, 255, 255}, 0);
             TTF_SetFontWrappedAlign(m_font, TTF_WRAPPED_ALIGN_CENTER);
             if (surface) {
-                m_cornerTexture = SDL_CreateTextureFromSurface(m_renderer, surface);
+                m_cornerTexture = textureOf(surface);
                 m_cornerW = surface->w;
                 m_cornerH = surface->h;
                 SDL_FreeSurface(surface);

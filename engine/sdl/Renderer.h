@@ -17,6 +17,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 struct _TTF_Font;
 
 namespace eng {
@@ -94,6 +95,7 @@ private:
         uint32_t version = 0;  // the texture cache's upload it belongs to
         bool nearest = false;  // the scale mode set on the texture
         PictureShape shape;
+        TextureMargin margin;  // around the picture in its texture
     };
     // The picture's texture from the texture cache; null when it cannot be drawn (yet).
     PictureTexture* picture(int id);
@@ -102,6 +104,8 @@ private:
     SDL_Texture* pieceTexture(LabelTexture& l, LabelPiece& piece, std::string_view text);
     void drawLabel(const DrawQuad& q, const DrawText& t);
     void releaseLabel(LabelTexture& l);
+    // A texture of the surface's pixels, blended.
+    SDL_Texture* textureOf(SDL_Surface* surface);
     void drawCorner();
     // Texture memory bookkeeping: what a texture of w x h pixels costs.
     static size_t bytesOf(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 4; }

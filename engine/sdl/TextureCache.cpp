@@ -7,8 +7,10 @@
 #endif
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -19,6 +21,23 @@
 #include "engine/PngDecoder.h"
 
 namespace eng::sdl {
+
+bool storeInPixelOrder(SDL_Renderer* renderer, SDL_Texture* texture) {
+    SDL_RendererInfo info{};
+    if (!texture || SDL_GetRendererInfo(renderer, &info) != 0 || std::strcmp(info.name, "opengl") != 0)
+        return false;
+    Uint32 format = 0;
+    int w = 0, h = 0;
+    if (SDL_QueryTexture(texture, &format, nullptr, &w, &h) != 0 || format != SDL_PIXELFORMAT_ARGB8888)
+        return false;
+    using TexImage = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
+    static const auto texImage = reinterpret_cast<TexImage>(SDL_GL_GetProcAddress("glTexImage2D"));
+    if (!texImage || SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) return false;
+    // An unsized internal format lets the driver keep the pixels as they come, BGRA.
+    texImage(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    SDL_GL_UnbindTexture(texture);
+    return true;
+}
 
 namespace {
 
@@ -83,8 +102,11 @@ TextureCache::TextureCache(SDL_Renderer* renderer, PictureCache& pictures, const
         if (info.max_texture_width > 0 && info.max_texture_height > 0)
             m_maxSide = std::min(info.max_texture_width, info.max_texture_height);
     }
-    // The software renderer blits fastest from its own pixel order; GL takes the decoder's as is.
-    m_format = !software && rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_BGRA32;
+    // The software renderer blits fastest from its own pixel order, and so does Mesa's CPU
+    // rasteriser, whose fast path for upright rectangles reads BGRA pictures only (see
+    // storeInPixelOrder()); other GL renderers take the decoder's order as is.
+    m_desktopGl = !software && std::strcmp(info.name ? info.name : "", "opengl") == 0;
+    m_format = !software && !m_desktopGl && rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_BGRA32;
     m_swizzle = m_format == SDL_PIXELFORMAT_BGRA32;
     int workers = m_options.workers;
     if (workers < 0) workers = std::thread::hardware_concurrency() > 2 ? 2 : 1;
@@ -118,6 +140,11 @@ size_t TextureCache::residentCount() const {
     size_t n = 0;
     for (const Entry& e : m_entries) n += e.texture != nullptr;
     return n;
+}
+
+TextureMargin TextureCache::margin(int id) const {
+    return id >= 0 && static_cast<size_t>(id) < m_entries.size() ? m_entries[static_cast<size_t>(id)].margin
+                                                                 : TextureMargin{};
 }
 
 const PictureShape& TextureCache::shape(int id) const {
@@ -281,21 +308,36 @@ void TextureCache::upload(Result& r) {
         return;
     }
     const DecodedPicture& p = r.picture;
+    const TextureMargin margin = m_desktopGl ? TextureMargin::forPicture(p.width, p.height) : TextureMargin{};
+    const int tw = p.width + 2 * margin.x, th = p.height + 2 * margin.y;
+    const size_t bytes = static_cast<size_t>(tw) * static_cast<size_t>(th) * 4;
     // Room is made before the texture is: the resident figure stays within the budget whenever
     // what the frame draws fits in it. Pictures ahead of time only take the room of those no scene holds.
     // A texture kept for its size takes no more room than it did.
-    SDL_Texture* t = takeReusable(p.width, p.height);
+    SDL_Texture* t = takeReusable(tw, th);
     if (t) {
         // As a new one starts: the renderer sets the sampling it wants.
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     } else {
-        if (!makeRoom(p.bytes(), e.priority == kNeeded) && e.priority < kNeeded) {
+        if (!makeRoom(bytes, e.priority == kNeeded) && e.priority < kNeeded) {
             e.state = State::None;
             return;
         }
-        t = SDL_CreateTexture(m_renderer, m_format, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+        t = SDL_CreateTexture(m_renderer, m_format, SDL_TEXTUREACCESS_STATIC, tw, th);
+        storeInPixelOrder(m_renderer, t);
     }
-    if (!t || SDL_UpdateTexture(t, nullptr, p.pixels.get(), p.width * 4) != 0) {
+    bool ok = t != nullptr;
+    if (ok && margin.any()) {
+        // The margin is clear: zeros, which every blend the renderer turns pictures with leaves as is.
+        static const std::vector<uint8_t> clear(static_cast<size_t>(TextureMargin::kLargestTexture) *
+                                                TextureMargin::kLargestTexture * 4);
+        ok = SDL_UpdateTexture(t, nullptr, clear.data(), tw * 4) == 0;
+        const SDL_Rect inside{margin.x, margin.y, p.width, p.height};
+        ok = ok && SDL_UpdateTexture(t, &inside, p.pixels.get(), p.width * 4) == 0;
+    } else if (ok) {
+        ok = SDL_UpdateTexture(t, nullptr, p.pixels.get(), p.width * 4) == 0;
+    }
+    if (!ok) {
         log("picture \"%s\" could not be made a texture (%s)", info.name.c_str(), SDL_GetError());
         if (t) SDL_DestroyTexture(t);
         e.state = State::Failed;
@@ -305,7 +347,8 @@ void TextureCache::upload(Result& r) {
     e.texture = t;
     ++e.version;
     e.shape = r.shape;
-    e.bytes = p.bytes();
+    e.margin = margin;
+    e.bytes = bytes;
     e.opaque = p.opaque;
     e.state = State::Ready;
     m_pictures.setOpaque(r.id, p.opaque);

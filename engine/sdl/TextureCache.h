@@ -25,6 +25,11 @@ namespace eng::sdl {
 // that allocates before it keeps a heap of its own, and later threads may be handed that one.
 // Once is enough; the cache calls it too.
 void tuneHeap();
+// Has the driver keep the texture's pixels in BGRA order (an ARGB8888 texture of SDL's desktop GL
+// renderer, whose storage it makes anew, its contents undefined): SDL asks for RGBA storage, which
+// keeps Mesa's CPU rasteriser off its fast path for upright rectangles. False, and the texture
+// untouched, for any other texture or renderer.
+bool storeInPixelOrder(SDL_Renderer* renderer, SDL_Texture* texture);
 
 // The renderer asks it for a picture's texture by id. One frame goes: setHeld(), prepare(), the
 // renderer's texture() calls while it draws, endFrame().
@@ -88,6 +93,9 @@ public:
     bool opaque(int id) const;
     // Which part of the picture can show, and what of it hides what lies below (known once decoded).
     const PictureShape& shape(int id) const;
+    // Where the picture lies in its texture: within a clear margin, for small pictures on SDL's
+    // desktop GL renderer.
+    TextureMargin margin(int id) const;
     // Counts the picture's uploads: a texture made again after a release has a new number.
     uint32_t version(int id) const;
     // After a frame is drawn: releases what no scene holds and was not drawn lately, then what the
@@ -122,6 +130,7 @@ private:
         bool opaque = false;
         uint32_t version = 0;
         PictureShape shape;
+        TextureMargin margin;
         uint64_t lastDrawn = 0, held = 0, needed = 0;
         uint64_t counted = 0;  // the prepare() call that last counted it
         // The node that last asked for it to be drawn (its unique id, 0 for none: an address may be
@@ -178,6 +187,7 @@ private:
     PictureLimits m_limits;  // a copy: the workers read it
     uint32_t m_format = 0;
     bool m_swizzle = false;
+    bool m_desktopGl = false;  // SDL's desktop GL renderer
     int m_maxSide = 0;
     std::vector<Entry> m_entries;
     uint64_t m_frame = 1;

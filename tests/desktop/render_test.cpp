@@ -489,6 +489,135 @@ TEST(SdlLayout, CroppingAQuarterTurnedQuadKeepsItsTextureCoordinatesInThePicture
     EXPECT_NEAR(piece.v[1].uv.y, 0.5f, 1e-3);
 }
 
+TEST(SdlLayout, ASmallTurnedPictureIsDrawnAsTheUprightRectangleAroundItFromItsMargin) {
+    using eng::sdl::PreparedQuad;
+    using eng::sdl::TextureMargin;
+    using eng::sdl::Vertex;
+    // Turned by any angle, the box around a picture stays within the margin; large ones get none.
+    const struct {
+        int w, h, x, y;
+    } margins[] = {{64, 64, 33, 33}, {48, 60, 31, 25}, {1, 1, 2, 2}, {65, 10, 0, 0}, {10, 200, 0, 0}};
+    for (const auto& m : margins) {
+        const TextureMargin got = TextureMargin::forPicture(m.w, m.h);
+        EXPECT_EQ(got.x, m.x) << m.w << " x " << m.h;
+        EXPECT_EQ(got.y, m.y) << m.w << " x " << m.h;
+    }
+    // A 32 x 32 picture in its 100 x 100 texture (margins of 34), its quad turned about (50, 40),
+    // scaled by `scale`, a tenth of it clear on each side (trimmed away).
+    auto turned = [](float degrees, float scale, float trim) {
+        PreparedQuad q;
+        const float r = degrees * 3.14159265f / 180, c = std::cos(r) * 16 * scale,
+                    s = std::sin(r) * 16 * scale;
+        const Vec2 centre{50, 40}, dx{c, s}, dy{-s, c};
+        const float lo = trim, hi = 1 - trim, k = 1 - 2 * trim;
+        const Vec2 pos[4] = {centre - dx * k - dy * k, centre + dx * k - dy * k, centre + dx * k + dy * k,
+                             centre - dx * k + dy * k};
+        const Vec2 uv[4] = {{lo, hi}, {hi, hi}, {hi, lo}, {lo, lo}};
+        for (int i = 0; i < 4; ++i) q.v[i] = Vertex{pos[i], {255, 200, 100, 180}, uv[i]};
+        q.uScale = q.vScale = 32.0f / 100;
+        q.uOffset = q.vOffset = 34.0f / 100;
+        q.turnable = true;
+        eng::sdl::toTexture(q);
+        return q;
+    };
+    for (float degrees : {17.0f, 45.0f, 100.0f, 233.0f}) {
+        for (float scale : {0.4f, 1.0f, 2.5f}) {
+            const PreparedQuad before = turned(degrees, scale, 0.1f);
+            PreparedQuad q = before;
+            ASSERT_TRUE(eng::sdl::uprightAround(q)) << degrees << " degrees, scale " << scale;
+            const Vertex* v = q.v;
+            // Upright, around the quad, with the colour it had.
+            EXPECT_EQ(v[0].pos.y, v[1].pos.y);
+            EXPECT_EQ(v[1].pos.x, v[2].pos.x);
+            EXPECT_EQ(v[2].pos.y, v[3].pos.y);
+            EXPECT_EQ(v[3].pos.x, v[0].pos.x);
+            for (const Vertex& b : before.v) {
+                EXPECT_GE(b.pos.x, v[0].pos.x);
+                EXPECT_LE(b.pos.x, v[2].pos.x);
+                EXPECT_GE(b.pos.y, v[0].pos.y);
+                EXPECT_LE(b.pos.y, v[2].pos.y);
+                EXPECT_EQ(b.color.a, v[0].color.a);
+            }
+            // Its coordinates step exactly alike along opposite sides (or the rasteriser would take
+            // its triangles apart), stay in the texture, and give each corner of the turned quad
+            // the texture coordinate it had.
+            EXPECT_EQ(v[1].uv.x - v[0].uv.x, v[2].uv.x - v[3].uv.x);
+            EXPECT_EQ(v[1].uv.y - v[0].uv.y, v[2].uv.y - v[3].uv.y);
+            EXPECT_EQ(v[3].uv.x - v[0].uv.x, v[2].uv.x - v[1].uv.x);
+            EXPECT_EQ(v[3].uv.y - v[0].uv.y, v[2].uv.y - v[1].uv.y);
+            const float w = v[2].pos.x - v[0].pos.x, h = v[2].pos.y - v[0].pos.y;
+            for (const Vertex& b : before.v) {
+                const float tx = (b.pos.x - v[0].pos.x) / w, ty = (b.pos.y - v[0].pos.y) / h;
+                const Vec2 at = v[0].uv + (v[1].uv - v[0].uv) * tx + (v[3].uv - v[0].uv) * ty;
+                EXPECT_NEAR(at.x, b.uv.x, 1e-5) << degrees << " degrees, scale " << scale;
+                EXPECT_NEAR(at.y, b.uv.y, 1e-5) << degrees << " degrees, scale " << scale;
+            }
+            for (const Vertex& t : q.v) {
+                EXPECT_GE(t.uv.x, 0.0f);
+                EXPECT_LE(t.uv.x, 1.0f);
+                EXPECT_GE(t.uv.y, 0.0f);
+                EXPECT_LE(t.uv.y, 1.0f);
+            }
+        }
+    }
+    // Left as they are: upright or a quarter turned (nothing to gain), a picture without a margin
+    // (the box would reach beyond its texture), and a sliver whose box is mostly empty.
+    PreparedQuad upright = turned(0, 1, 0.1f), quarter = turned(90, 1, 0.1f), bare = turned(30, 1, 0);
+    bare.uScale = bare.vScale = 1;
+    bare.uOffset = bare.vOffset = 0;
+    for (Vertex& t : bare.v)
+        t.uv = Vec2(std::round(t.uv.x * 100 - 34) / 32, std::round(t.uv.y * 100 - 34) / 32);
+    PreparedQuad sliver = turned(45, 1, 0.1f);
+    sliver.v[3].pos = sliver.v[0].pos + (sliver.v[3].pos - sliver.v[0].pos) * 0.05f;
+    sliver.v[2].pos = sliver.v[1].pos + (sliver.v[2].pos - sliver.v[1].pos) * 0.05f;
+    for (PreparedQuad* q : {&upright, &quarter, &bare, &sliver}) {
+        const PreparedQuad was = *q;
+        EXPECT_FALSE(eng::sdl::uprightAround(*q));
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(q->v[i].pos.x, was.v[i].pos.x);
+    }
+}
+
+TEST(SdlLayout, GlBatchesKeepEveryQuadsTwoTrianglesTogetherAfterAnOddPiece) {
+    // Mesa's rasteriser pairs a call's triangles from its first: after a cut quad that left three
+    // triangles, the next whole quad must still start a pair. The software renderer needs no pairs.
+    using eng::sdl::Vertex;
+    auto box = [](float x0, float y0, float x1, float y1) {
+        const Vec2 p[4] = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+        const Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        Vertex v[4];
+        for (int k = 0; k < 4; ++k) v[k] = Vertex{p[k], {255, 255, 255, 255}, uv[k]};
+        return std::to_array(v);
+    };
+    for (bool software : {false, true}) {
+        eng::sdl::TriangleBatch batch;
+        batch.begin({0, 0, 100, 100}, software, true);
+        // Over the canvas's corner: cut to a pentagon, three triangles.
+        auto over = box(-10, 80, 20, 110);
+        Vertex corner[4] = {over[0], over[1], over[2], over[3]};
+        corner[2].pos.x += 5;  // not upright: a clip of it leaves an odd number of triangles
+        ASSERT_TRUE(batch.addQuad(corner));
+        const size_t before = batch.indices().size();
+        auto inside = box(30, 30, 60, 60);
+        Vertex whole[4] = {inside[0], inside[1], inside[2], inside[3]};
+        ASSERT_TRUE(batch.addQuad(whole));
+        const size_t after = batch.indices().size();
+        if (software) {
+            EXPECT_EQ(after - before, 6u);
+        } else {
+            EXPECT_EQ((after - 6) % 6, 0u) << "the whole quad starts a pair of triangles";
+        }
+        // Whatever was added draws the same: any empty triangle covers nothing.
+        const auto& v = batch.vertices();
+        const auto& i = batch.indices();
+        double area = 0;
+        for (size_t t = 0; t + 2 < i.size(); t += 3) {
+            const Vec2 a = v[size_t(i[t])].pos, b = v[size_t(i[t + 1])].pos, c = v[size_t(i[t + 2])].pos;
+            area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+        }
+        EXPECT_GT(area, 900.0);
+    }
+}
+
 TEST(SdlLayout, StillLayerHoldsWhatStaysAndTintsByWhatTheyKeepCovering) {
     using eng::sdl::StillLayer;
     const DesignToOutput map{1, 0, -1, 100};  // a 100 x 100 canvas, y down
@@ -908,6 +1037,14 @@ public:
     }
 };
 
+// How far a pixel may be from the same pixel drawn another way. Exact on the software renderer.
+// Mesa's CPU rasteriser fills a tile that holds only upright rectangles on an 8-bit path, and others
+// in floats: the same picture, drawn into the still layer on one and onto the window on the other,
+// can come out a few steps apart in a channel (4 at most seen, for turned pictures it filters).
+int pathRounding(const eng::sdl::Video& video, int software = 0) {
+    return video.window() ? 4 : software;
+}
+
 // Pixels that differ between two shots by more than `tolerance` in a channel.
 size_t differing(const Image& a, const Image& b, int tolerance) {
     size_t n = 0;
@@ -947,12 +1084,56 @@ protected:
     bool started = false;
 };
 
+TEST_F(GlWindow, PicturesKeepTheirColoursSmallOrLargeTurnedOrNot) {
+    // Pictures go to GL in the driver's own pixel order, and small ones within a clear margin that a
+    // turned one is drawn from: each colour lands where it belongs, and the margin shows nothing.
+    writePicture("small.png", 20, 20, [](int, int) { return Color4B{220, 40, 10, 255}; });
+    writePicture("large.png", 80, 70, [](int, int) { return Color4B{20, 200, 60, 255}; });
+    const int small = pictures.lookup("small.png"), large = pictures.lookup("large.png");
+    auto turned = [](int picture, Vec2 centre, float half, float degrees) {
+        DrawQuad q = quad({0, 0, 1, 1}, {}, picture);
+        const float r = degrees * 3.14159265f / 180, c = std::cos(r) * half, s = std::sin(r) * half;
+        const Vec2 dx{c, s}, dy{-s, c};
+        q.corners[0] = centre - dx - dy;
+        q.corners[1] = centre + dx - dy;
+        q.corners[2] = centre + dx + dy;
+        q.corners[3] = centre - dx + dy;
+        return q;
+    };
+    eng::View view("t", {160, 120});
+    DrawList list;
+    list.beginGroup(DrawGroup::Kind::Plain);
+    list.addQuad(quad({0, 0, 160, 120}, {0, 0, 255, 255}));
+    list.addQuad(quad({5, 5, 80, 70}, {}, large));
+    list.addQuad(turned(small, {125, 60}, 20, 30));
+    list.addQuad(turned(small, {125, 15}, 8, 0));
+    // Blended (an opaque picture shown whole is not): drawn upright, from the margin.
+    DrawQuad faded = turned(small, {40, 95}, 15, 120);
+    faded.color = {255, 255, 255, 200};
+    list.addQuad(faded);
+    list.endGroup();
+    const Image img = shoot(list, view);
+    auto at = [&](float x, float y) { return img.at(int(x), int(119 - y)); };
+    EXPECT_TRUE(near(at(45, 40), {20, 200, 60, 255}));
+    EXPECT_TRUE(near(at(125, 60), {220, 40, 10, 255}));
+    EXPECT_TRUE(near(at(125 + 14, 60 + 8), {220, 40, 10, 255}));
+    EXPECT_TRUE(near(at(125, 15), {220, 40, 10, 255}));
+    // Within the upright box around the turned one, beyond the turned square: the backdrop.
+    EXPECT_TRUE(near(at(125 + 19, 60 + 19), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(at(125 - 19, 60 - 19), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(at(40, 95), {173, 31, 63, 255}));
+    EXPECT_TRUE(near(at(40 + 14, 95 + 14), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(at(40 - 14, 95 - 14), {0, 0, 255, 255}));
+}
+
 TEST_F(GlWindow, ShortcutsChangeNoPixel) {
     ShortcutScene scene([this](const std::string& name, int w, int h, auto colour) { writePicture(name, w, h, colour); });
     eng::View view("t", {160, 120});
     DrawList list = scene.build(pictures);
     Image quick = shoot(list, view);
-    video->renderer().setShortcuts({false, false, false, false});
+    eng::sdl::Shortcuts none;
+    none.trim = none.opaque = none.nearest = none.hidden = none.upright = false;
+    video->renderer().setShortcuts(none);
     Image plain = shoot(list, view);
     EXPECT_EQ(differing(quick, plain, 2), 0u);
 }
@@ -992,7 +1173,8 @@ void expectStillLayerChangesNoPixel(eng::sdl::Video& video, const std::function<
     for (int f = 0; f < kFrames; ++f) {
         const Image drawn = shoot(stillFrame(scene, pictures, f, pulse));
         EXPECT_EQ(video.renderer().stillQuads(), 0u);
-        EXPECT_EQ(differing(still[size_t(f)], drawn, 0), 0u) << "frame " << f << (pulse ? ", pulsing" : "");
+        EXPECT_EQ(differing(still[size_t(f)], drawn, pathRounding(video)), 0u)
+            << "frame " << f << (pulse ? ", pulsing" : "");
     }
     video.renderer().setShortcuts({});
     EXPECT_EQ(used, held > 0) << "the layer was never used";
@@ -1052,7 +1234,8 @@ void expectStillLayerGrowsAndWaitsLonger(std::unique_ptr<eng::sdl::Video>& video
             std::swap(video, plain);
             const Image drawn = shoot(list);
             std::swap(video, plain);
-            EXPECT_EQ(differing(still, drawn, 0), 0u) << "frame " << f << ", holding " << held.back();
+            EXPECT_EQ(differing(still, drawn, pathRounding(*video)), 0u)
+                << "frame " << f << ", holding " << held.back();
         }
     }
     // The star is held while it stays, let go when it moves, and held again 30 frames after.
@@ -1117,7 +1300,8 @@ TEST_F(GlWindow, StillLayerStandsThroughABreathingTint) {
     plain.still = false;
     video->renderer().setShortcuts(plain);
     for (int f = 0; f < 300; f += 7)
-        EXPECT_EQ(differing(still[size_t(f)], shoot(frame(f), view), 0), 0u) << "frame " << f;
+        EXPECT_EQ(differing(still[size_t(f)], shoot(frame(f), view), pathRounding(*video)), 0u)
+            << "frame " << f;
 }
 
 // A radial wipe from a busy scene to the same scene recoloured and mirrored, as a scene change
@@ -1187,7 +1371,7 @@ void expectWipeChangesNoPixel(eng::sdl::Video& video, const std::function<Image(
                 shoot(wipeFrame(scene, pictures, frames[i].progress, frames[i].moved, modulated, sparse));
             // Where the old scene lets the new one show through, blending it straight over the new
             // one rounds a level off now and then from blending it through the target.
-            EXPECT_EQ(differing(quick[i], whole, sparse ? 1 : 0), 0u)
+            EXPECT_EQ(differing(quick[i], whole, pathRounding(video, sparse ? 1 : 0)), 0u)
                 << "progress " << frames[i].progress << ", moved " << frames[i].moved
                 << (modulated ? ", modulated" : "") << (sparse ? ", sparse" : "");
             // Kept: the old scene's draw calls into the target are not made again.
