@@ -504,8 +504,12 @@ TextureMargin TextureMargin::forPicture(int width, int height) {
     return {(height + 1) / 2 + 1, (width + 1) / 2 + 1};
 }
 
-void toTexture(PreparedQuad& q) {
-    for (Vertex& v : q.v) v.uv = Vec2(v.uv.x * q.uScale + q.uOffset, v.uv.y * q.vScale + q.vOffset);
+void toTexture(PreparedQuad& q, const PictureShape& shape, TextureMargin margin) {
+    const float w = static_cast<float>(shape.width), h = static_cast<float>(shape.height);
+    const float tw = w + 2.0f * static_cast<float>(margin.x), th = h + 2.0f * static_cast<float>(margin.y);
+    for (Vertex& v : q.v)
+        v.uv = Vec2((v.uv.x * w + static_cast<float>(margin.x)) / tw,
+                    (v.uv.y * h + static_cast<float>(margin.y)) / th);
 }
 
 bool uprightAround(PreparedQuad& q) {

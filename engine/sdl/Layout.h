@@ -160,15 +160,13 @@ struct PreparedQuad {
     // True when each output pixel takes one whole picture pixel (drawn 1:1 on the pixel grid), so the
     // nearest picture pixel gives exactly what filtering would.
     bool nearest = false;
-    // Where the picture lies in its texture, within a clear margin (see TextureMargin): the texture
-    // coordinate is u * uScale + uOffset, v * vScale + vOffset. The corners hold the picture's own.
-    float uScale = 1, uOffset = 0, vScale = 1, vOffset = 0;
     // Its picture has a clear margin and a blend that leaves the output as it is where the picture
     // is clear: turned, it may be drawn as the upright rectangle around it (see uprightAround()).
     bool turnable = false;
 };
-// The quad's corners take the texture coordinates of where its picture lies in its texture.
-void toTexture(PreparedQuad& q);
+// The quad's corners take the texture coordinates of where its picture (of `shape`'s size) lies
+// in its texture, within `margin`.
+void toTexture(PreparedQuad& q, const PictureShape& shape, TextureMargin margin);
 // Mesa's CPU rasteriser fills a tile of the window several times faster when all it draws there
 // is upright rectangles, and a turned picture (a spinning star) puts every tile it touches on the
 // slow path. So a turnable quad that is turned (or sheared) becomes the upright rectangle around

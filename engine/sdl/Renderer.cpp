@@ -432,23 +432,14 @@ void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batch
         const DrawQuad& head = list.quads[b.first];
         const PictureTexture* pic = head.picture >= 0 && head.text < 0 ? picture(head.picture) : nullptr;
         const bool drawable = head.text < 0 && (head.picture < 0 || pic);
+        const bool margined = pic && pic->margin.any();
+        // A blend that leaves the output as it is where the picture is clear (its margin is).
+        const bool turnable = margined && shortcuts.upright && head.blend.src == 0x302 &&
+                              (head.blend.dst == 0x303 || head.blend.dst == 1);
         for (size_t i = b.first; i < b.first + b.count; ++i) {
             m_prepared.emplace_back();
-            bool ok = drawable &&
-                      prepareQuad(list.quads[i], m_map, pic ? &pic->shape : nullptr, m_prepared.back(), shortcuts);
-            if (ok && pic && pic->margin.any()) {
-                PreparedQuad& q = m_prepared.back();
-                const float tw = static_cast<float>(pic->shape.width + 2 * pic->margin.x);
-                const float th = static_cast<float>(pic->shape.height + 2 * pic->margin.y);
-                q.uScale = static_cast<float>(pic->shape.width) / tw;
-                q.uOffset = static_cast<float>(pic->margin.x) / tw;
-                q.vScale = static_cast<float>(pic->shape.height) / th;
-                q.vOffset = static_cast<float>(pic->margin.y) / th;
-                // Blended (an opaque picture drawn without would paint its margin), by a blend that
-                // leaves the output as it is where the picture is clear (its margin is).
-                q.turnable = shortcuts.upright && q.blend && head.blend.src == 0x302 &&
-                             (head.blend.dst == 0x303 || head.blend.dst == 1);
-            }
+            bool ok = drawable && prepareQuad(list.quads[i], m_map, pic ? &pic->shape : nullptr,
+                                              m_prepared.back(), shortcuts);
             m_preparedOk.push_back(ok);
             // What it paints over completely hides what came before.
             Cover cover;
@@ -465,6 +456,13 @@ void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batch
                 c = x1 > x0 && y1 > y0 ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect();
             }
             m_covers.push_back(cover);
+            if (ok && margined) {
+                // Its covers were found in the picture's coordinates; it is drawn in the texture's.
+                PreparedQuad& q = m_prepared.back();
+                toTexture(q, pic->shape, pic->margin);
+                // Blended: an opaque picture drawn without would paint its margin.
+                q.turnable = turnable && q.blend;
+            }
         }
     }
     // What a later pass paints over completely, as covers of quads that draw nothing.
@@ -482,16 +480,15 @@ void Renderer::preparePass(const DrawList& list, const std::vector<Batch>& batch
 bool Renderer::addPrepared(TriangleBatch& out, size_t k) {
     const Occlusion::Fate fate = m_occlusion.fate(k);
     if (fate == Occlusion::Fate::Hidden) return false;
-    if (fate == Occlusion::Fate::Whole) {
+    if (fate == Occlusion::Fate::Whole && m_prepared[k].turnable) {
         PreparedQuad q = m_prepared[k];
-        toTexture(q);
-        if (q.turnable) uprightAround(q);
+        uprightAround(q);
         return out.addQuad(q.v);
     }
+    if (fate == Occlusion::Fate::Whole) return out.addQuad(m_prepared[k].v);
     bool drawn = false;
     for (size_t p = 0; p < m_occlusion.pieceCount(k); ++p) {
         PreparedQuad piece = cropQuad(m_prepared[k], m_occlusion.pieces(k)[p]);
-        toTexture(piece);
         drawn = out.addQuad(piece.v) || drawn;
     }
     return drawn;

@@ -22,10 +22,18 @@
 
 namespace eng::sdl {
 
+namespace {
+
+// SDL's desktop GL renderer, the one that runs on Mesa's CPU rasteriser here.
+bool desktopGl(const SDL_RendererInfo& info) {
+    return info.name && std::strcmp(info.name, "opengl") == 0;
+}
+
+}  // namespace
+
 bool storeInPixelOrder(SDL_Renderer* renderer, SDL_Texture* texture) {
     SDL_RendererInfo info{};
-    if (!texture || SDL_GetRendererInfo(renderer, &info) != 0 || std::strcmp(info.name, "opengl") != 0)
-        return false;
+    if (!texture || SDL_GetRendererInfo(renderer, &info) != 0 || !desktopGl(info)) return false;
     Uint32 format = 0;
     int w = 0, h = 0;
     if (SDL_QueryTexture(texture, &format, nullptr, &w, &h) != 0 || format != SDL_PIXELFORMAT_ARGB8888)
@@ -105,7 +113,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, PictureCache& pictures, const
     // The software renderer blits fastest from its own pixel order, and so does Mesa's CPU
     // rasteriser, whose fast path for upright rectangles reads BGRA pictures only (see
     // storeInPixelOrder()); other GL renderers take the decoder's order as is.
-    m_desktopGl = !software && std::strcmp(info.name ? info.name : "", "opengl") == 0;
+    m_desktopGl = !software && desktopGl(info);
     m_format = !software && !m_desktopGl && rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_BGRA32;
     m_swizzle = m_format == SDL_PIXELFORMAT_BGRA32;
     int workers = m_options.workers;

@@ -504,7 +504,7 @@ TEST(SdlLayout, ASmallTurnedPictureIsDrawnAsTheUprightRectangleAroundItFromItsMa
     }
     // A 32 x 32 picture in its 100 x 100 texture (margins of 34), its quad turned about (50, 40),
     // scaled by `scale`, a tenth of it clear on each side (trimmed away).
-    auto turned = [](float degrees, float scale, float trim) {
+    auto turned = [](float degrees, float scale, float trim, bool margined = true) {
         PreparedQuad q;
         const float r = degrees * 3.14159265f / 180, c = std::cos(r) * 16 * scale,
                     s = std::sin(r) * 16 * scale;
@@ -514,10 +514,10 @@ TEST(SdlLayout, ASmallTurnedPictureIsDrawnAsTheUprightRectangleAroundItFromItsMa
                              centre - dx * k + dy * k};
         const Vec2 uv[4] = {{lo, hi}, {hi, hi}, {hi, lo}, {lo, lo}};
         for (int i = 0; i < 4; ++i) q.v[i] = Vertex{pos[i], {255, 200, 100, 180}, uv[i]};
-        q.uScale = q.vScale = 32.0f / 100;
-        q.uOffset = q.vOffset = 34.0f / 100;
         q.turnable = true;
-        eng::sdl::toTexture(q);
+        eng::sdl::PictureShape shape;
+        shape.width = shape.height = 32;
+        if (margined) eng::sdl::toTexture(q, shape, {34, 34});
         return q;
     };
     for (float degrees : {17.0f, 45.0f, 100.0f, 233.0f}) {
@@ -562,11 +562,7 @@ TEST(SdlLayout, ASmallTurnedPictureIsDrawnAsTheUprightRectangleAroundItFromItsMa
     }
     // Left as they are: upright or a quarter turned (nothing to gain), a picture without a margin
     // (the box would reach beyond its texture), and a sliver whose box is mostly empty.
-    PreparedQuad upright = turned(0, 1, 0.1f), quarter = turned(90, 1, 0.1f), bare = turned(30, 1, 0);
-    bare.uScale = bare.vScale = 1;
-    bare.uOffset = bare.vOffset = 0;
-    for (Vertex& t : bare.v)
-        t.uv = Vec2(std::round(t.uv.x * 100 - 34) / 32, std::round(t.uv.y * 100 - 34) / 32);
+    PreparedQuad upright = turned(0, 1, 0.1f), quarter = turned(90, 1, 0.1f), bare = turned(30, 1, 0, false);
     PreparedQuad sliver = turned(45, 1, 0.1f);
     sliver.v[3].pos = sliver.v[0].pos + (sliver.v[3].pos - sliver.v[0].pos) * 0.05f;
     sliver.v[2].pos = sliver.v[1].pos + (sliver.v[2].pos - sliver.v[1].pos) * 0.05f;
